@@ -1,0 +1,61 @@
+// The client's cart and the operations that fill and change it. Every line
+// credits the client's kitty with TAUX_CAGNOTTE of its price; removing a line
+// or changing its quantity moves that credit back.
+#pragma once
+
+#include "donnees/tables.h"
+
+#include <cstdint>
+
+// Share of a line's price credited to the kitty.
+constexpr double TAUX_CAGNOTTE = 0.1;
+
+// The cart: lines in their order of addition; one reference may stand on
+// several lines. A line holds no figure: weight, volume and price come from
+// the catalogue row of its reference.
+struct Panier {
+    std::int32_t ref[CAPACITE];
+    std::int32_t quantite[CAPACITE];
+    std::int32_t nbLignes;
+};
+
+// Choice 3: asks a reference present in the catalogue and a quantity, warns
+// of the limits the new line exceeds on its own, credits the kitty, appends
+// the line and reports it. With a full cart, says so and reads nothing.
+void ajouter_article_au_panier(std::int32_t numClient, const std::int32_t ref[], const float poids[],
+                               const float volume[], const float prix[],
+                               const std::int32_t numClientColonne[], float cagnotte[],
+                               const std::int32_t etat[], std::int32_t nbArticles,
+                               std::int32_t nbClients, float volumeVehicule, float chargeMax,
+                               std::int32_t panierRef[], std::int32_t panierQuantite[],
+                               std::int32_t& nbLignes, float budget);
+
+// Removes the first line holding refASupprimer and takes its credit back from
+// the client's kitty; changes nothing when no line holds it.
+void supprimer_article(std::int32_t panierRef[], std::int32_t panierQuantite[], std::int32_t& nbLignes,
+                       std::int32_t refASupprimer, std::int32_t numClient,
+                       const std::int32_t numClientColonne[], std::int32_t nbClients,
+                       const std::int32_t ref[], const float prix[], float cagnotte[],
+                       std::int32_t nbArticles);
+
+// Choice 4: asks a reference present in the cart and removes its first line.
+void supprimer_article_du_panier(std::int32_t panierRef[], std::int32_t panierQuantite[],
+                                 std::int32_t& nbLignes, float cagnotte[], std::int32_t numClient,
+                                 const std::int32_t numClientColonne[], std::int32_t nbClients,
+                                 const std::int32_t ref[], const float prix[],
+                                 std::int32_t nbArticles);
+
+// Choice 5: asks a reference present in the cart and a new quantity above 0,
+// moves the kitty credit and replaces the quantity of its first line.
+void modifier_quantite_article_panier(std::int32_t panierRef[], std::int32_t panierQuantite[],
+                                      std::int32_t& nbLignes, float cagnotte[],
+                                      std::int32_t numClient, const float prix[],
+                                      const std::int32_t ref[], std::int32_t nbClients,
+                                      const std::int32_t numClientColonne[],
+                                      std::int32_t nbArticles);
+
+// Choice 6: removes every line, first to last, taking each credit back.
+void reinitialiser_panier(std::int32_t panierRef[], std::int32_t panierQuantite[],
+                          std::int32_t& nbLignes, float cagnotte[], std::int32_t numClient,
+                          const std::int32_t numClientColonne[], std::int32_t nbClients,
+                          const std::int32_t ref[], const float prix[], std::int32_t nbArticles);

@@ -1,0 +1,158 @@
+#include "client/session.h"
+
+#include "client/caisse.h"
+#include "client/panier.h"
+#include "client/recap.h"
+#include "donnees/fichiers.h"
+#include "donnees/tables.h"
+#include "entree/saisie.h"
+
+#include <cstdio>
+
+namespace {
+
+bool choixClientValide(std::int32_t choix)
+{
+    return (choix >= 0 && choix <= 6) || choix == 9;
+}
+
+} // namespace
+
+void affiche_client()
+{
+    std::printf("\n");
+    std::printf("+-------------+\n");
+    std::printf("|| Bonjour ! ||\n");
+    std::printf("+-------------+\n");
+    std::printf("\n");
+    std::printf("+----------------------------------------------------------------+\n");
+    std::printf("|| Que voulez-vous faire ?\t\t\t\t\t||\n");
+    std::printf("||\t1 : Afficher le récapitulatif du panier.\t \t||\n");
+    std::printf("||\t2 : Afficher les articles disponibles.\t\t\t||\n");
+    std::printf("||\t3 : Ajouter un article au panier.   \t\t\t||\n");
+    std::printf("||\t4 : Supprimer un article du panier. \t\t\t||\n");
+    std::printf("||\t5 : Modifier la quantité d'un article du panier. \t||\n");
+    std::printf("||\t6 : Réinitialiser le panier.\t\t\t\t||\n");
+    std::printf("||\t9 : Quitter.\t\t\t\t\t\t||\n");
+    std::printf("+----------------------------------------------------------------+\n");
+}
+
+void menu_client(std::int32_t& choix)
+{
+    affiche_client();
+    choix = lectureEntier("Vous choisissez: ", choixClientValide,
+                          "ERREUR : Veuillez entrer un choix valide : ", Mode::LigneGardee);
+}
+
+void configurer_session_client(const std::int32_t numClientColonne[], std::int32_t nbClients,
+                               double& budget, float& volumeVehicule, float& chargeMax,
+                               std::int32_t& numClient)
+{
+    std::int32_t indice = -1;
+    numClient = lectureCle("Veuillez saisir votre numéro de client : ",
+                           "ERREUR : Veuillez entrer un numéro de client valide : ",
+                           "ERREUR : Veuillez entrer un numéro de client valide : ",
+                           trouver_index_client, numClientColonne, nbClients, Mode::LigneGardee,
+                           indice);
+
+    std::int32_t veutBudget =
+        lectureEntier("Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ",
+                      zeroOuUn, "ERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non : ",
+                      Mode::LigneGardee);
+    if (veutBudget == 1) {
+        budget = lectureDouble("Entrez le budget à ne pas dépasser : ", doubleStrictementPositif,
+                               "ERREUR : Veuillez entrer un budget valide (nombre positif) : ",
+                               Mode::LigneGardee);
+    }
+
+    volumeVehicule =
+        lectureReel("Veuillez saisir la taille disponible du véhicule (en litres) : ",
+                    reelStrictementPositif,
+                    "ERREUR : Veuillez entrer une taille de coffre valide (en litres) : ",
+                    Mode::LigneGardee);
+    chargeMax = lectureReel("Veuillez saisir la charge maximale autorisée (en kg) : ",
+                            reelStrictementPositif,
+                            "ERREUR : Veuillez entrer une charge maximale valide (en kg) : ",
+                            Mode::LigneGardee);
+}
+
+void global_client()
+{
+    TableArticles articles;
+    TableClients clients;
+    Panier panier;
+    SessionClient session;
+    std::int32_t choix = 0;
+
+    panier.nbLignes = 0;
+    session.budget = -1.0;
+
+    articles.nbArticles =
+        chargementArticles(articles.ref, articles.poids, articles.volume, articles.prix, CAPACITE);
+    bool conserverClients = false;
+    clients.nbClients = charger_clients(clients.numClient, clients.cagnotte, clients.etat, CAPACITE,
+                                        &conserverClients);
+
+    configurer_session_client(clients.numClient, clients.nbClients, session.budget,
+                              session.volumeVehicule, session.chargeMax, session.numClient);
+
+    // Every operation sees the budget as a 32-bit float.
+    const float budget = static_cast<float>(session.budget);
+    do {
+        menu_client(choix);
+        switch (choix) {
+        case 1:
+            affiche_recap_panier(panier.ref, panier.nbLignes, articles.ref, articles.poids,
+                                 articles.volume, articles.prix, articles.nbArticles,
+                                 panier.quantite, clients.cagnotte, session.numClient,
+                                 clients.numClient, clients.nbClients, session.volumeVehicule,
+                                 session.chargeMax, budget);
+            break;
+        case 2:
+            affichArticles(articles.ref, articles.poids, articles.volume, articles.prix,
+                           articles.nbArticles);
+            break;
+        case 3:
+            ajouter_article_au_panier(session.numClient, articles.ref, articles.poids,
+                                      articles.volume, articles.prix, clients.numClient,
+                                      clients.cagnotte, clients.etat, articles.nbArticles,
+                                      clients.nbClients, session.volumeVehicule, session.chargeMax,
+                                      panier.ref, panier.quantite, panier.nbLignes, budget);
+            break;
+        case 4:
+            supprimer_article_du_panier(panier.ref, panier.quantite, panier.nbLignes,
+                                        clients.cagnotte, session.numClient, clients.numClient,
+                                        clients.nbClients, articles.ref, articles.prix,
+                                        articles.nbArticles);
+            affiche_recap_panier(panier.ref, panier.nbLignes, articles.ref, articles.poids,
+                                 articles.volume, articles.prix, articles.nbArticles,
+                                 panier.quantite, clients.cagnotte, session.numClient,
+                                 clients.numClient, clients.nbClients, session.volumeVehicule,
+                                 session.chargeMax, budget);
+            break;
+        case 5:
+            modifier_quantite_article_panier(panier.ref, panier.quantite, panier.nbLignes,
+                                             clients.cagnotte, session.numClient, articles.prix,
+                                             articles.ref, clients.nbClients, clients.numClient,
+                                             articles.nbArticles);
+            break;
+        case 6:
+            reinitialiser_panier(panier.ref, panier.quantite, panier.nbLignes, clients.cagnotte,
+                                 session.numClient, clients.numClient, clients.nbClients,
+                                 articles.ref, articles.prix, articles.nbArticles);
+            std::printf("Le panier a été réinitialisé.\n");
+            break;
+        case 9:
+            quitter_application(panier.ref, panier.nbLignes, articles.ref, articles.prix,
+                                articles.nbArticles, panier.quantite, clients.cagnotte,
+                                session.numClient, clients.numClient, clients.nbClients, budget,
+                                clients.etat);
+            sauvegarde_clients(clients.numClient, clients.cagnotte, clients.etat,
+                               clients.nbClients, conserverClients);
+            std::printf("Au revoir !\n");
+            break;
+        default:
+            break;
+        }
+    } while (choix != 9);
+}

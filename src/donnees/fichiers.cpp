@@ -1,0 +1,194 @@
+#include "donnees/fichiers.h"
+
+#include "donnees/remplacement.h"
+#include "entree/console.h"
+#include "entree/flux.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Outcome of reading one record.
+enum class Enregistrement {
+    Complet,   // every field was read
+    Absent,    // only blanks were left: the clean end of the file
+    Illisible, // a field is missing or is not a number
+};
+
+Enregistrement issue(Lu premier, bool complet)
+{
+    if (premier == Lu::Fin) {
+        return Enregistrement::Absent;
+    }
+    return complet ? Enregistrement::Complet : Enregistrement::Illisible;
+}
+
+struct Article {
+    std::int32_t ref;
+    float poids, volume, prix;
+};
+
+Enregistrement lireArticle(Flux& flux, Article& a)
+{
+    Lu premier = lireEntier(flux, a.ref);
+    bool complet = premier == Lu::Valeur && lireReel(flux, a.poids, true) == Lu::Valeur &&
+                   lireReel(flux, a.volume, true) == Lu::Valeur &&
+                   lireReel(flux, a.prix, true) == Lu::Valeur;
+    return issue(premier, complet);
+}
+
+struct Client {
+    std::int32_t numClient;
+    float cagnotte;
+    std::int32_t etat;
+};
+
+Enregistrement lireClient(Flux& flux, Client& c)
+{
+    Lu premier = lireEntier(flux, c.numClient);
+    bool complet = premier == Lu::Valeur && lireReel(flux, c.cagnotte, true) == Lu::Valeur &&
+                   lireEntier(flux, c.etat) == Lu::Valeur;
+    return issue(premier, complet);
+}
+
+// The reading loop shared by both loads: reads records of type R with `lire`
+// and hands each to `ranger` with its row index, at most `capacite` of them.
+template <typename R, typename Ranger>
+std::int32_t charger(const char* chemin, std::int32_t capacite, Enregistrement (*lire)(Flux&, R&),
+                     Ranger ranger, bool* conserverAncien)
+{
+    bool conserver = false;
+    std::int32_t lus = -1;
+    int fd = open(chemin, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        rapportSysteme("fopen", errno);
+        conserver = errno != ENOENT;
+    } else {
+        char fenetre[1 << 14];
+        Flux flux;
+        ouvrirFlux(flux, fd, fenetre, sizeof fenetre);
+        std::int32_t i = 0;
+        for (;;) {
+            R r;
+            Enregistrement e = lire(flux, r);
+            if (flux.erreur != 0) {
+                rapportSysteme("fopen", flux.erreur);
+                conserver = true;
+                i = -1;
+                break;
+            }
+            if (e == Enregistrement::Absent) {
+                break;
+            }
+            if (e == Enregistrement::Illisible) {
+                ecrireErreur("Attention : %s : enregistrement %d illisible, lecture arrêtée.\n", chemin,
+                             i + 1);
+                conserver = true;
+                break;
+            }
+            if (i >= capacite) {
+                ecrireErreur("Tableau plein");
+                conserver = true;
+                break;
+            }
+            ranger(i, r);
+            ++i;
+        }
+        close(fd);
+        lus = i;
+    }
+    if (conserverAncien != nullptr) {
+        *conserverAncien = conserver;
+    }
+    return lus;
+}
+
+// Keeps the former file as <chemin>.bak before it is replaced. Returns false,
+// with *erreur set, when the copy cannot be made.
+bool conserverAncienFichier(const char* chemin, int* erreur)
+{
+    char bak[256];
+    std::snprintf(bak, sizeof bak, "%s.bak", chemin);
+    if (!copierFichier(chemin, bak, erreur)) {
+        return false;
+    }
+    ecrireErreur("Ancien contenu de %s conservé dans %s\n", chemin, bak);
+    return true;
+}
+
+constexpr mode_t MODE_DONNEES = 0666;
+
+} // namespace
+
+std::int32_t chargementArticles(std::int32_t ref[], float poids[], float volume[], float prix[],
+                                std::int32_t capacite, bool* conserverAncien)
+{
+    return charger<Article>(
+        FICHIER_ARTICLES, capacite, lireArticle,
+        [&](std::int32_t i, const Article& a) {
+            ref[i] = a.ref;
+            poids[i] = a.poids;
+            volume[i] = a.volume;
+            prix[i] = a.prix;
+        },
+        conserverAncien);
+}
+
+std::int32_t charger_clients(std::int32_t numClient[], float cagnotte[], std::int32_t etat[],
+                             std::int32_t capacite, bool* conserverAncien)
+{
+    return charger<Client>(
+        FICHIER_CLIENTS, capacite, lireClient,
+        [&](std::int32_t i, const Client& c) {
+            numClient[i] = c.numClient;
+            cagnotte[i] = c.cagnotte;
+            etat[i] = c.etat;
+        },
+        conserverAncien);
+}
+
+bool sauvegardArticles(const std::int32_t ref[], const float poids[], const float volume[],
+                       const float prix[], std::int32_t nbArticles, bool conserverAncien)
+{
+    int erreur = 0;
+    Remplacement r;
+    bool fait = (!conserverAncien || conserverAncienFichier(FICHIER_ARTICLES, &erreur)) &&
+                ouvrirRemplacement(r, FICHIER_ARTICLES, MODE_DONNEES);
+    if (fait) {
+        for (std::int32_t i = 0; i < nbArticles; ++i) {
+            ecrireTexte(r, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i], static_cast<double>(poids[i]),
+                        static_cast<double>(volume[i]), static_cast<double>(prix[i]));
+        }
+        fait = terminerRemplacement(r);
+    }
+    if (!fait) {
+        ecrireErreur("\n Problème ouverture ficher\n");
+    }
+    return fait;
+}
+
+bool sauvegarde_clients(const std::int32_t numClient[], const float cagnotte[],
+                        const std::int32_t etat[], std::int32_t nbClients, bool conserverAncien)
+{
+    int erreur = 0;
+    Remplacement r;
+    if (conserverAncien && !conserverAncienFichier(FICHIER_CLIENTS, &erreur)) {
+        rapportSysteme("fopen", erreur);
+        return false;
+    }
+    if (!ouvrirRemplacement(r, FICHIER_CLIENTS, MODE_DONNEES)) {
+        rapportSysteme("fopen", r.erreur);
+        return false;
+    }
+    for (std::int32_t i = 0; i < nbClients; ++i) {
+        ecrireTexte(r, "%d %.2f %d\n", numClient[i], static_cast<double>(cagnotte[i]), etat[i]);
+    }
+    if (!terminerRemplacement(r)) {
+        rapportSysteme("fopen", r.erreur);
+        return false;
+    }
+    return true;
+}

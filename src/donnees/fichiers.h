@@ -1,0 +1,39 @@
+// The data files donnee/articles.txt and donnee/client.txt: loading them into
+// the tables and writing the tables back.
+//
+// articles.txt holds one article a line, "\t %d\t  %.2f\t %.2f\t %.2f\n"
+// (ref, poids, volume, prix); client.txt one client a line, "%d %.2f %d\n"
+// (numClient, cagnotte, etat). Both are read as free-format numbers: the
+// fields of a record are the next numbers of the file, whatever blanks
+// separate them.
+#pragma once
+
+#include <cstdint>
+
+constexpr const char* FICHIER_ARTICLES = "donnee/articles.txt";
+constexpr const char* FICHIER_CLIENTS = "donnee/client.txt";
+
+// Loads at most `capacite` articles. Returns the number of rows loaded, or -1
+// when the file cannot be opened or read (reported as "fopen: <error>").
+// A further complete record after `capacite` ones brings "Tableau plein"; an
+// unreadable record stops the load with a warning. In those cases, and when
+// the file exists but cannot be read, *conserverAncien is set: the next save
+// must first keep the former file as a .bak.
+std::int32_t chargementArticles(std::int32_t ref[], float poids[], float volume[], float prix[],
+                                std::int32_t capacite, bool* conserverAncien = nullptr);
+
+// The same for the clients.
+std::int32_t charger_clients(std::int32_t numClient[], float cagnotte[], std::int32_t etat[],
+                             std::int32_t capacite, bool* conserverAncien = nullptr);
+
+// Writes rows 0 to nbArticles - 1 to the catalogue file, replacing it whole.
+// With conserverAncien, the former file is first kept as articles.txt.bak.
+// Returns true when the file holds the table; on failure reports
+// "\n Problème ouverture ficher\n" and leaves the old file as it was.
+bool sauvegardArticles(const std::int32_t ref[], const float poids[], const float volume[],
+                       const float prix[], std::int32_t nbArticles, bool conserverAncien = false);
+
+// The same for the clients; a failure is reported as "fopen: <error>".
+bool sauvegarde_clients(const std::int32_t numClient[], const float cagnotte[],
+                        const std::int32_t etat[], std::int32_t nbClients,
+                        bool conserverAncien = false);

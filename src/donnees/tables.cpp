@@ -1,0 +1,38 @@
+#include "donnees/tables.h"
+
+#include <cstdio>
+
+namespace {
+
+std::int32_t premierIndice(std::int32_t cle, const std::int32_t colonne[], std::int32_t nb)
+{
+    for (std::int32_t i = 0; i < nb; ++i) {
+        if (colonne[i] == cle) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+std::int32_t trouver_index_article(std::int32_t cle, const std::int32_t colonne[], std::int32_t nb)
+{
+    return premierIndice(cle, colonne, nb);
+}
+
+std::int32_t trouver_index_client(std::int32_t cle, const std::int32_t colonne[], std::int32_t nb)
+{
+    return premierIndice(cle, colonne, nb);
+}
+
+void affichArticles(const std::int32_t ref[], const float poids[], const float volume[],
+                    const float prix[], std::int32_t nbArticles)
+{
+    std::printf("\t Liste des articles\n\n");
+    std::printf("\t Ref\t Poids\t Volume\t Prix\n");
+    for (std::int32_t i = 0; i < nbArticles; ++i) {
+        std::printf("\t %d\t  %.2f\t  %.2f\t  %.2f\n\n", ref[i], static_cast<double>(poids[i]),
+                    static_cast<double>(volume[i]), static_cast<double>(prix[i]));
+    }
+}

@@ -1,0 +1,120 @@
+#include "entree/console.h"
+
+#include "entree/flux.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// The console's own state: standard input read ahead through a window, and
+// the buffer of standard output.
+struct Console {
+    char fenetre[1 << 16];
+    Flux entree;
+    bool prete;
+    void (*fin)();
+    char sortie[1 << 16];
+};
+
+Console console;
+
+void viderSortie()
+{
+    std::fflush(stdout);
+}
+
+Flux& entree()
+{
+    if (!console.prete) {
+        ouvrirFlux(console.entree, STDIN_FILENO, console.fenetre, sizeof console.fenetre, viderSortie);
+        console.prete = true;
+    }
+    return console.entree;
+}
+
+// Turns the outcome of a conversion into the console's answer.
+bool resultat(Lu lu)
+{
+    if (lu == Lu::Fin) {
+        finDeSaisie();
+    }
+    return lu == Lu::Valeur;
+}
+
+} // namespace
+
+void initialiserConsole()
+{
+    std::setvbuf(stdout, console.sortie, _IOFBF, sizeof console.sortie);
+}
+
+void finDeSaisie()
+{
+    if (console.fin != nullptr) {
+        console.fin();
+    }
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+void remplacerFinDeSaisie(void (*remplacement)())
+{
+    console.fin = remplacement;
+}
+
+void reinitialiserConsole(int fd)
+{
+    ouvrirFlux(console.entree, fd, console.fenetre, sizeof console.fenetre, viderSortie);
+    console.prete = true;
+}
+
+bool saisirEntier(std::int32_t& valeur)
+{
+    return resultat(lireEntier(entree(), valeur));
+}
+
+bool saisirReel(float& valeur)
+{
+    return resultat(lireReel(entree(), valeur));
+}
+
+bool saisirDouble(double& valeur)
+{
+    return resultat(lireDouble(entree(), valeur));
+}
+
+std::size_t saisirMot(char* mot, std::size_t capacite)
+{
+    std::size_t longueur = 0;
+    resultat(lireMot(entree(), mot, capacite, longueur));
+    return longueur;
+}
+
+void viderLigne()
+{
+    viderLigne(entree());
+}
+
+bool saisieAuTerminal()
+{
+    return isatty(STDIN_FILENO) == 1;
+}
+
+void ecrireErreur(const char* format, ...)
+{
+    std::fflush(stdout);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+}
+
+void rapportSysteme(const char* etiquette, int erreur)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", etiquette, std::strerror(erreur));
+}

@@ -1,0 +1,56 @@
+// The console: every answer the program reads comes through here, and every
+// text it writes on standard error too, so that both streams keep their order.
+//
+// The console holds the only input state of the program, what is left of the
+// current line, the way stdio holds its buffers. Standard output is flushed
+// when the console is about to wait for more input and before anything goes
+// to standard error, never after each text.
+//
+// End of input: the first conversion that meets the end of input (or a read
+// error) before it has found its value ends the run through finDeSaisie(),
+// which never returns. A conversion that completes right at the end of input
+// is a normal answer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Gives standard output a large buffer. Called once by main.
+void initialiserConsole();
+
+// Ends the run because no more answers can come: flushes standard output and
+// exits with status 0, unless a replacement has been put in place.
+[[noreturn]] void finDeSaisie();
+
+// Puts `remplacement` in the place of the exit (nullptr restores the exit).
+// A replacement must not return: it throws or jumps. Unit tests and fuzz
+// targets use it.
+void remplacerFinDeSaisie(void (*remplacement)());
+
+// Restarts the console on file descriptor fd, forgetting anything unread.
+// Unit tests use it to read from a prepared input.
+void reinitialiserConsole(int fd);
+
+// The conversions on standard input (see entree/flux.h for their grammar).
+// Each returns true with a value, false on a failed read, leaving the bytes
+// that made it fail in the input; at end of input it ends the run.
+bool saisirEntier(std::int32_t& valeur);
+bool saisirReel(float& valeur);
+bool saisirDouble(double& valeur);
+// Reads a whole word; stores at most capacite - 1 bytes and a terminator,
+// and returns the length of the whole word.
+std::size_t saisirMot(char* mot, std::size_t capacite);
+
+// Drops what is left of the current line, its line end included. At end of
+// input it just stops; the next conversion then ends the run.
+void viderLigne();
+
+// True when standard input is a terminal (the answers are typed).
+bool saisieAuTerminal();
+
+// Writes on standard error, after flushing standard output.
+void ecrireErreur(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The system error report: "<etiquette>: <system text of erreur>\n" on
+// standard error, after flushing standard output.
+void rapportSysteme(const char* etiquette, int erreur);

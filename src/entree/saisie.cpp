@@ -1,0 +1,102 @@
+#include "entree/saisie.h"
+
+#include "entree/console.h"
+
+#include <cstdio>
+
+namespace {
+
+bool saisir(std::int32_t& valeur)
+{
+    return saisirEntier(valeur);
+}
+
+bool saisir(float& valeur)
+{
+    return saisirReel(valeur);
+}
+
+bool saisir(double& valeur)
+{
+    return saisirDouble(valeur);
+}
+
+// The validated read, for each conversion. The prompt, when there is one, has
+// been printed by the caller.
+template <typename T>
+T lectureValidee(bool (*accepte)(T), const char* erreur, Mode mode, SurRefus surRefus)
+{
+    for (;;) {
+        T valeur{};
+        bool lu = saisir(valeur);
+        if (lu && (accepte == nullptr || accepte(valeur))) {
+            if (mode == Mode::LigneJetee) {
+                viderLigne();
+            }
+            return valeur;
+        }
+        if (!lu || surRefus == SurRefus::Vider) {
+            viderLigne();
+        }
+        std::fputs(erreur, stdout);
+    }
+}
+
+} // namespace
+
+bool zeroOuUn(std::int32_t valeur)
+{
+    return valeur == 0 || valeur == 1;
+}
+
+bool positifOuNul(std::int32_t valeur)
+{
+    return valeur >= 0;
+}
+
+bool strictementPositif(std::int32_t valeur)
+{
+    return valeur > 0;
+}
+
+bool reelStrictementPositif(float valeur)
+{
+    return valeur > 0;
+}
+
+bool doubleStrictementPositif(double valeur)
+{
+    return valeur > 0;
+}
+
+std::int32_t lectureEntier(const char* invite, TestEntier accepte, const char* erreur, Mode mode,
+                           SurRefus surRefus)
+{
+    std::fputs(invite, stdout);
+    return lectureValidee(accepte, erreur, mode, surRefus);
+}
+
+float lectureReel(const char* invite, TestReel accepte, const char* erreur, Mode mode)
+{
+    std::fputs(invite, stdout);
+    return lectureValidee(accepte, erreur, mode, SurRefus::Vider);
+}
+
+double lectureDouble(const char* invite, TestDouble accepte, const char* erreur, Mode mode)
+{
+    std::fputs(invite, stdout);
+    return lectureValidee(accepte, erreur, mode, SurRefus::Vider);
+}
+
+std::int32_t lectureCle(const char* invite, const char* erreurLecture, const char* erreurAbsente,
+                        Recherche trouver, const std::int32_t colonne[], std::int32_t nb, Mode mode,
+                        std::int32_t& indice)
+{
+    std::int32_t cle = lectureEntier(invite, nullptr, erreurLecture, mode);
+    indice = trouver(cle, colonne, nb);
+    while (indice < 0) {
+        cle = lectureEntier(erreurAbsente, nullptr, erreurLecture, Mode::LigneGardee);
+        indice = trouver(cle, colonne, nb);
+    }
+    return cle;
+}

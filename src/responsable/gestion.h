@@ -1,0 +1,11 @@
+// The manager interface: the password login, then the manager menu.
+#pragma once
+
+#include <cstdint>
+
+// Asks the manager password once and checks it. Returns 0 when access is
+// granted, -1 when the password file cannot be read, -2 for a wrong password.
+std::int32_t affichageConnexion();
+
+// Runs the manager's work, from the loads to the goodbye.
+void global_resp();

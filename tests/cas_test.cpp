@@ -1,0 +1,266 @@
+// Runs every end-to-end case folder against the real program.
+//
+// A case folder holds:
+//   entree          the bytes given on standard input
+//   donnee/         the data directory before the run (absent: no donnee/)
+//   sortie          the exact standard output expected
+//   erreur          the exact standard error expected (absent: empty)
+//   apres/          the exact donnee/ tree expected after the run
+//                   (absent: donnee/ left exactly as it was)
+//   limite-fichier  optional: RLIMIT_FSIZE in bytes for the run
+// The program runs in a fresh temporary directory and must exit with status 0
+// within a few seconds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string programme;
+
+std::string lireFichier(const fs::path& chemin)
+{
+    std::ifstream f(chemin, std::ios::binary);
+    std::ostringstream contenu;
+    contenu << f.rdbuf();
+    return contenu.str();
+}
+
+// Shows where two byte strings first differ, with some context.
+std::string difference(const std::string& attendu, const std::string& obtenu)
+{
+    std::size_t i = 0;
+    while (i < attendu.size() && i < obtenu.size() && attendu[i] == obtenu[i]) {
+        ++i;
+    }
+    auto extrait = [i](const std::string& s) {
+        std::size_t debut = i > 60 ? i - 60 : 0;
+        std::string morceau = s.substr(debut, 120);
+        std::string visible;
+        for (unsigned char c : morceau) {
+            if (c == '\n') {
+                visible += "\\n";
+            } else if (c == '\t') {
+                visible += "\\t";
+            } else if (c < 32) {
+                char code[8];
+                std::snprintf(code, sizeof code, "\\x%02x", c);
+                visible += code;
+            } else {
+                visible += static_cast<char>(c);
+            }
+        }
+        return visible;
+    };
+    std::ostringstream message;
+    message << "first difference at byte " << i << " (expected " << attendu.size()
+            << " bytes, got " << obtenu.size() << ")\n  expected: ..." << extrait(attendu)
+            << "\n  got:      ..." << extrait(obtenu);
+    return message.str();
+}
+
+// Every file below `racine`, by its relative path, with its bytes; a
+// directory stands as its path followed by '/'.
+std::map<std::string, std::string> arbre(const fs::path& racine)
+{
+    std::map<std::string, std::string> fichiers;
+    if (!fs::exists(racine)) {
+        return fichiers;
+    }
+    for (const auto& entree : fs::recursive_directory_iterator(racine)) {
+        std::string relatif = fs::relative(entree.path(), racine).string();
+        if (entree.is_directory()) {
+            fichiers[relatif + "/"] = "";
+        } else {
+            fichiers[relatif] = lireFichier(entree.path());
+        }
+    }
+    return fichiers;
+}
+
+struct Resultat {
+    std::string sortie;
+    std::string erreur;
+    int statut = -1;
+    bool delaiDepasse = false;
+};
+
+Resultat executer(const fs::path& travail, const fs::path& entree, long limiteFichier)
+{
+    int tubeSortie[2];
+    int tubeErreur[2];
+    if (pipe(tubeSortie) != 0 || pipe(tubeErreur) != 0) {
+        std::abort();
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(travail.c_str()) != 0) {
+            _exit(126);
+        }
+        int fd = open(entree.c_str(), O_RDONLY);
+        if (fd < 0) {
+            _exit(126);
+        }
+        dup2(fd, 0);
+        dup2(tubeSortie[1], 1);
+        dup2(tubeErreur[1], 2);
+        close(fd);
+        close(tubeSortie[0]);
+        close(tubeSortie[1]);
+        close(tubeErreur[0]);
+        close(tubeErreur[1]);
+        if (limiteFichier >= 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limite{static_cast<rlim_t>(limiteFichier), static_cast<rlim_t>(limiteFichier)};
+            setrlimit(RLIMIT_FSIZE, &limite);
+        }
+        execl(programme.c_str(), programme.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(tubeSortie[1]);
+    close(tubeErreur[1]);
+
+    Resultat r;
+    pollfd tubes[2] = {{tubeSortie[0], POLLIN, 0}, {tubeErreur[0], POLLIN, 0}};
+    std::string* cibles[2] = {&r.sortie, &r.erreur};
+    int ouverts = 2;
+    const int delaiMs = 20000;
+    while (ouverts > 0) {
+        int n = poll(tubes, 2, delaiMs);
+        if (n == 0) {
+            r.delaiDepasse = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (tubes[i].fd < 0 || tubes[i].revents == 0) {
+                continue;
+            }
+            char morceau[65536];
+            ssize_t lu = read(tubes[i].fd, morceau, sizeof morceau);
+            if (lu > 0) {
+                cibles[i]->append(morceau, static_cast<std::size_t>(lu));
+            } else {
+                close(tubes[i].fd);
+                tubes[i].fd = -1;
+                --ouverts;
+            }
+        }
+    }
+    for (pollfd& t : tubes) {
+        if (t.fd >= 0) {
+            close(t.fd);
+        }
+    }
+    waitpid(pid, &r.statut, 0);
+    return r;
+}
+
+class Cas : public testing::Test {
+public:
+    explicit Cas(fs::path dossier) : dossier_(std::move(dossier)) {}
+
+    void TestBody() override
+    {
+        char modele[] = "/tmp/boutique-cas-XXXXXX";
+        ASSERT_NE(mkdtemp(modele), nullptr);
+        fs::path travail = modele;
+        fs::path donneeAvant = dossier_ / "donnee";
+        if (fs::exists(donneeAvant)) {
+            fs::copy(donneeAvant, travail / "donnee", fs::copy_options::recursive);
+        }
+        long limite = -1;
+        if (fs::exists(dossier_ / "limite-fichier")) {
+            limite = std::stol(lireFichier(dossier_ / "limite-fichier"));
+        }
+
+        Resultat r = executer(travail, dossier_ / "entree", limite);
+
+        EXPECT_FALSE(r.delaiDepasse) << "the program did not end by itself";
+        EXPECT_TRUE(WIFEXITED(r.statut) && WEXITSTATUS(r.statut) == 0)
+            << "exit status " << r.statut;
+        std::string sortieAttendue = lireFichier(dossier_ / "sortie");
+        EXPECT_TRUE(r.sortie == sortieAttendue)
+            << "standard output: " << difference(sortieAttendue, r.sortie);
+        std::string erreurAttendue;
+        if (fs::exists(dossier_ / "erreur")) {
+            erreurAttendue = lireFichier(dossier_ / "erreur");
+        }
+        EXPECT_TRUE(r.erreur == erreurAttendue)
+            << "standard error: " << difference(erreurAttendue, r.erreur);
+
+        fs::path apres = fs::exists(dossier_ / "apres") ? dossier_ / "apres" : donneeAvant;
+        auto attendu = arbre(apres);
+        auto obtenu = arbre(travail / "donnee");
+        for (const auto& [chemin, contenu] : attendu) {
+            auto trouve = obtenu.find(chemin);
+            if (trouve == obtenu.end()) {
+                ADD_FAILURE() << "donnee/" << chemin << " is missing after the run";
+            } else if (trouve->second != contenu) {
+                ADD_FAILURE() << "donnee/" << chemin << ": " << difference(contenu, trouve->second);
+            }
+        }
+        for (const auto& [chemin, contenu] : obtenu) {
+            if (attendu.find(chemin) == attendu.end()) {
+                ADD_FAILURE() << "donnee/" << chemin << " should not exist after the run";
+            }
+        }
+        if (!HasFailure()) {
+            fs::remove_all(travail);
+        } else {
+            std::printf("working directory kept: %s\n", travail.c_str());
+        }
+    }
+
+private:
+    fs::path dossier_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s PROGRAM CASES_DIR\n", argv[0]);
+        return 2;
+    }
+    programme = fs::absolute(argv[1]).string();
+    std::vector<fs::path> dossiers;
+    for (const auto& entree : fs::directory_iterator(argv[2])) {
+        if (entree.is_directory()) {
+            dossiers.push_back(entree.path());
+        }
+    }
+    std::sort(dossiers.begin(), dossiers.end());
+    for (const fs::path& dossier : dossiers) {
+        testing::RegisterTest("Cas", dossier.filename().string().c_str(), nullptr, nullptr,
+                              __FILE__, __LINE__, [dossier]() -> testing::Test* {
+                                  return new Cas(dossier);
+                              });
+    }
+    return RUN_ALL_TESTS();
+}
