@@ -100,3 +100,9 @@ std::int32_t lectureCle(const char* invite, const char* erreurLecture, const cha
     }
     return cle;
 }
+
+bool lectureUniqueEntier(const char* invite, std::int32_t& valeur)
+{
+    std::fputs(invite, stdout);
+    return saisirEntier(valeur);
+}

@@ -54,3 +54,8 @@ using Recherche = std::int32_t (*)(std::int32_t cle, const std::int32_t colonne[
 std::int32_t lectureCle(const char* invite, const char* erreurLecture, const char* erreurAbsente,
                         Recherche trouver, const std::int32_t colonne[], std::int32_t nb, Mode mode,
                         std::int32_t& indice);
+
+// Single read of an integer: prints the prompt, reads once, no test and no
+// retry. Returns false when the read failed; the bytes that made it fail
+// stay in the input for the next read.
+bool lectureUniqueEntier(const char* invite, std::int32_t& valeur);

@@ -9,3 +9,10 @@ std::int32_t affichageConnexion();
 
 // Runs the manager's work, from the loads to the goodbye.
 void global_resp();
+
+// Prints the manager menu.
+void affiche_resp();
+
+// Shows the menu and reads a choice from 0 to 12 into `choix`; a refused
+// answer shows the whole menu again before its error text.
+void menu_resp(std::int32_t& choix);

@@ -1,0 +1,5 @@
+#include "responsable/motdepasse.h"
+
+void affichModifMDP()
+{
+}
