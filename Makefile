@@ -12,7 +12,7 @@ build:
 	cmake --build build -j $(JOBS)
 
 run: build
-	@if [ ! -e donnee ]; then cp -R exemple/donnee donnee && echo "donnee/ créé à partir de exemple/donnee"; fi
+	@if [ ! -e donnee ]; then cp -R exemple/donnee donnee && chmod 600 donnee/mdp.txt && echo "donnee/ créé à partir de exemple/donnee"; fi
 	./build/boutique
 
 test: test-plain test-sanitize
