@@ -68,7 +68,7 @@ void synchroniserDossier(const char* chemin)
 
 } // namespace
 
-bool ouvrirRemplacement(Remplacement& r, const char* chemin, mode_t modeNouveau)
+bool ouvrirRemplacement(Remplacement& r, const char* chemin, mode_t mode, Droits droits)
 {
     r.chemin = chemin;
     r.fd = -1;
@@ -97,12 +97,15 @@ bool ouvrirRemplacement(Remplacement& r, const char* chemin, mode_t modeNouveau)
         echouer(r, errno);
         return false;
     }
-    r.fd = open(r.nouveau, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, modeNouveau);
+    mode_t creation = droits == Droits::Imposes ? (mode & 0600) : mode;
+    r.fd = open(r.nouveau, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, creation);
     if (r.fd < 0) {
         echouer(r, errno);
         return false;
     }
-    if (existe && fchmod(r.fd, ancien.st_mode & 07777) != 0) {
+    bool changer = droits == Droits::Imposes || existe;
+    mode_t voulu = droits == Droits::Imposes ? mode : (ancien.st_mode & 07777);
+    if (changer && fchmod(r.fd, voulu) != 0) {
         echouer(r, errno);
         abandonner(r);
         return false;

@@ -17,11 +17,17 @@ struct Remplacement {
     char tampon[4096];
 };
 
-// Starts replacing `chemin`. The new file takes the old file's permissions,
-// or `modeNouveau` (less the umask) when there is no old file. An old file
-// that exists but may not be written is not replaced. Returns false, with
-// r.erreur set, when the new file cannot be made.
-bool ouvrirRemplacement(Remplacement& r, const char* chemin, mode_t modeNouveau);
+// How the new file's permissions are chosen.
+enum class Droits {
+    CommeLAncien, // the old file's, or `mode` less the umask when there is none
+    Imposes,      // exactly `mode`, whatever the old file had
+};
+
+// Starts replacing `chemin`. An old file that exists but may not be written
+// is not replaced. Returns false, with r.erreur set, when the new file cannot
+// be made.
+bool ouvrirRemplacement(Remplacement& r, const char* chemin, mode_t mode,
+                        Droits droits = Droits::CommeLAncien);
 
 // Appends text or bytes to the new file. A failure is kept in r.erreur and
 // makes terminerRemplacement fail.

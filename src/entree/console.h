@@ -41,6 +41,15 @@ bool saisirDouble(double& valeur);
 // and returns the length of the whole word.
 std::size_t saisirMot(char* mot, std::size_t capacite);
 
+// Reads a whole word like saisirMot, without showing it: when standard input
+// is a terminal and the word is still to be typed, the terminal's echo is off
+// while it is read, and a line end is written to the terminal itself (never
+// to standard output) in the place of the echo of Enter. The terminal is
+// restored on every way out: the answer, end of input, and the signals of
+// Ctrl-C, Ctrl-\ and a hang-up, which then end the program as they would
+// have done.
+std::size_t saisirMotMasque(char* mot, std::size_t capacite);
+
 // Drops what is left of the current line, its line end included. At end of
 // input it just stops; the next conversion then ends the run.
 void viderLigne();

@@ -295,3 +295,13 @@ bool resteQueDesBlancs(Flux& flux)
     sauterBlancs(flux);
     return octet(flux, 0) == FIN_DU_FLUX;
 }
+
+bool resteQueDesBlancsEnAttente(const Flux& flux)
+{
+    for (std::size_t i = flux.debut; i < flux.fin; ++i) {
+        if (!estBlanc(static_cast<unsigned char>(flux.tampon[i]))) {
+            return false;
+        }
+    }
+    return true;
+}

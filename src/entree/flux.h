@@ -58,3 +58,7 @@ void viderLigne(Flux& flux);
 
 // True when only blanks are left before the end of input.
 bool resteQueDesBlancs(Flux& flux);
+
+// True when the bytes already read ahead, if any, are all blanks: the next
+// value is still to come from the input. Reads nothing.
+bool resteQueDesBlancsEnAttente(const Flux& flux);

@@ -106,3 +106,15 @@ bool lectureUniqueEntier(const char* invite, std::int32_t& valeur)
     std::fputs(invite, stdout);
     return saisirEntier(valeur);
 }
+
+std::size_t lectureMotBorne(char mot[], std::size_t longueurMax, const char* erreur)
+{
+    for (;;) {
+        std::size_t longueur = saisirMotMasque(mot, longueurMax + 1);
+        if (longueur <= longueurMax) {
+            return longueur;
+        }
+        viderLigne();
+        std::fputs(erreur, stdout);
+    }
+}

@@ -9,6 +9,7 @@
 // what followed the value in the input, LigneJetee drops the rest of its line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum class Mode {
@@ -59,3 +60,9 @@ std::int32_t lectureCle(const char* invite, const char* erreurLecture, const cha
 // retry. Returns false when the read failed; the bytes that made it fail
 // stay in the input for the next read.
 bool lectureUniqueEntier(const char* invite, std::int32_t& valeur);
+
+// Reads a hidden word (see saisirMotMasque) of at most longueurMax bytes into
+// `mot`, which holds longueurMax + 1 bytes. A longer word is refused: it and
+// the rest of its line are discarded, `erreur` is printed and the word is read
+// again. Returns the length of the accepted word.
+std::size_t lectureMotBorne(char mot[], std::size_t longueurMax, const char* erreur);

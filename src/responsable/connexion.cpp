@@ -1,7 +1,31 @@
 #include "responsable/gestion.h"
 
-// Written with the password file.
+#include "donnees/mdp.h"
+#include "entree/console.h"
+
+#include <cstdio>
+
 std::int32_t affichageConnexion()
 {
-    return -1;
+    std::printf("Entrer le mot de passe responsable : ");
+    // One word, read whole and once; what follows it stays in the input.
+    char saisi[LONGUEUR_MAX_MDP + 1];
+    std::size_t longueur = saisirMotMasque(saisi, sizeof saisi);
+
+    // A word too long to be the password is refused before the file is read.
+    std::int32_t resultat = longueur > LONGUEUR_MAX_MDP ? -2 : decodageMDP(saisi, longueur);
+    if (resultat == 0) {
+        std::printf("+--------------------------------------------+\n");
+        std::printf("|| Mot de passe correct, bienvenue patron ! ||\n");
+        std::printf("+--------------------------------------------+\n");
+        return 0;
+    }
+    if (resultat == -1) {
+        std::printf("\t Problème ouverture fichier !\n");
+        return -1;
+    }
+    std::printf("+--------------------------------------------------+\n");
+    std::printf("|| \tMot de passe incorrect, Au revoir ! \t||\n");
+    std::printf("+--------------------------------------------------+\n");
+    return -2;
 }
