@@ -250,7 +250,7 @@ int main(int argc, char** argv)
     }
     programme = fs::absolute(argv[1]).string();
     std::vector<fs::path> dossiers;
-    for (const auto& entree : fs::directory_iterator(argv[2])) {
+    for (const auto& entree : fs::directory_iterator(fs::absolute(argv[2]))) {
         if (entree.is_directory()) {
             dossiers.push_back(entree.path());
         }
