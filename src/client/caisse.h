@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+// Choice 9: shows the cart's total and the budget; when the total exceeds the
+// budget, tells whether the kitty covers the overrun and, for a kitty that
+// covers it and is not suspended, offers to take from it an amount of at least
+// the overrun. Changes nothing but that client's kitty.
 void quitter_application(const std::int32_t panierRef[], std::int32_t nbLignes,
                          const std::int32_t ref[], const float prix[], std::int32_t nbArticles,
                          const std::int32_t panierQuantite[], float cagnotte[],

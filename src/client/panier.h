@@ -10,6 +10,14 @@
 // Share of a line's price credited to the kitty.
 constexpr double TAUX_CAGNOTTE = 0.1;
 
+// The kitty after crediting TAUX_CAGNOTTE of `montant`: cagnotte + 0.1 x
+// montant, one fused multiply-add in double precision, rounded to a float.
+float cagnotte_creditee(float cagnotte, float montant);
+
+// The kitty after taking back TAUX_CAGNOTTE of `montant`: cagnotte - 0.1 x
+// montant, one fused multiply-subtract in double precision, rounded to a float.
+float cagnotte_debitee(float cagnotte, float montant);
+
 // The cart: lines in their order of addition; one reference may stand on
 // several lines. A line holds no figure: weight, volume and price come from
 // the catalogue row of its reference.

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+// Choices 1 and 4: prints a row per cart line, the totals summed with one
+// rounding per line, the client's kitty, and every overrun of the growing
+// cart, line after line, as far as the 200-byte warning text holds whole
+// messages.
 void affiche_recap_panier(const std::int32_t panierRef[], std::int32_t nbLignes,
                           const std::int32_t ref[], const float poids[], const float volume[],
                           const float prix[], std::int32_t nbArticles,

@@ -31,6 +31,7 @@ struct Article {
     float poids, volume, prix;
 };
 
+// An article record, "%d %f %f %f": ref, poids, volume, prix.
 Enregistrement lireArticle(Flux& flux, Article& a)
 {
     Lu premier = lireEntier(flux, a.ref);
@@ -46,6 +47,7 @@ struct Client {
     std::int32_t etat;
 };
 
+// A client record, "%d %f %d": numClient, cagnotte, etat.
 Enregistrement lireClient(Flux& flux, Client& c)
 {
     Lu premier = lireEntier(flux, c.numClient);

@@ -1,0 +1,104 @@
+// Adding a line to the cart: the dialogue, the limits of the new line, the
+// kitty credit and the report of that line.
+#include "client/panier.h"
+
+#include "donnees/tables.h"
+#include "entree/saisie.h"
+
+#include <cmath>
+#include <cstdio>
+
+float cagnotte_creditee(float cagnotte, float montant)
+{
+    return static_cast<float>(
+        std::fma(static_cast<double>(montant), TAUX_CAGNOTTE, static_cast<double>(cagnotte)));
+}
+
+float cagnotte_debitee(float cagnotte, float montant)
+{
+    return static_cast<float>(
+        std::fma(-static_cast<double>(montant), TAUX_CAGNOTTE, static_cast<double>(cagnotte)));
+}
+
+void ajouter_article_au_panier(std::int32_t numClient, const std::int32_t ref[], const float poids[],
+                               const float volume[], const float prix[],
+                               const std::int32_t numClientColonne[], float cagnotte[],
+                               const std::int32_t[], std::int32_t nbArticles,
+                               std::int32_t nbClients, float volumeVehicule, float chargeMax,
+                               std::int32_t panierRef[], std::int32_t panierQuantite[],
+                               std::int32_t& nbLignes, float budget)
+{
+    if (nbLignes >= CAPACITE) {
+        std::fputs("ERREUR : Le panier est plein (100 lignes au maximum).\n", stdout);
+        return;
+    }
+
+    std::int32_t article = -1;
+    const std::int32_t reference =
+        lectureCle("Entrez la référence de l'article : ",
+                   "ERREUR : Veuillez entrer une référence valide (nombre) : ",
+                   "ERREUR : Article non trouvé. Veuillez entrer une référence valide : ",
+                   trouver_index_article, ref, nbArticles, Mode::LigneJetee, article);
+    const std::int32_t quantite =
+        lectureEntier("Entrez la quantité : ", nullptr,
+                      "ERREUR : Veuillez entrer une quantité valide (nombre) : ", Mode::LigneJetee);
+
+    // The new line on its own, against each limit.
+    const float q = static_cast<float>(quantite);
+    const float poidsLigne = poids[article] * q;
+    const float volumeLigne = volume[article] * q;
+    const float prixLigne = prix[article] * q;
+
+    const float excesPoids = poidsLigne > chargeMax ? poidsLigne - chargeMax : 0.0f;
+    const float excesVolume = volumeLigne > volumeVehicule ? volumeLigne - volumeVehicule : 0.0f;
+    const float excesBudget = (budget > 0 && prixLigne > budget) ? prixLigne - budget : 0.0f;
+    if (excesPoids != 0 || excesVolume != 0 || excesBudget != 0) {
+        std::fputs("Attention : \n", stdout);
+        if (excesPoids != 0) {
+            std::printf("\tDépassement de la charge autorisée de %.2f kg \n",
+                        static_cast<double>(excesPoids));
+        }
+        if (excesVolume != 0) {
+            std::printf("\tDépassement du volume autorisé de %.2f litres \n",
+                        static_cast<double>(excesVolume));
+        }
+        if (excesBudget != 0) {
+            std::printf("\tDépassement du budget autorisé de %.2f euros \n",
+                        static_cast<double>(excesBudget));
+        }
+        std::fputs("\n", stdout);
+    }
+
+    // Credit, whatever the kitty's state; a client missing from the table
+    // (which the set-up prevents) is shown a kitty of 0.00.
+    const std::int32_t client = trouver_index_client(numClient, numClientColonne, nbClients);
+    float cagnotteClient = 0.0f;
+    if (client >= 0) {
+        cagnotte[client] = cagnotte_creditee(cagnotte[client], prixLigne);
+        cagnotteClient = cagnotte[client];
+    }
+
+    panierRef[nbLignes] = reference;
+    panierQuantite[nbLignes] = quantite;
+    ++nbLignes;
+
+    std::fputs("Contenu du panier : ", stdout);
+    for (std::int32_t i = 0; i < nbLignes; ++i) {
+        std::printf("%d ", panierRef[i]);
+    }
+    std::fputs("\n", stdout);
+    std::printf("Référence : %d\nQuantité : %d\n", reference, quantite);
+    std::fputs("Récap :\n", stdout);
+    std::fputs("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot   Cagnotte\n", stdout);
+    std::printf("%d   %d     %.2f        %.2f      %.2f     %.2f           %.2f      %.2f      %.2f\n",
+                reference, quantite, static_cast<double>(poids[article]),
+                static_cast<double>(volume[article]), static_cast<double>(prix[article]),
+                static_cast<double>(poidsLigne), static_cast<double>(volumeLigne),
+                static_cast<double>(prixLigne), static_cast<double>(cagnotteClient));
+    std::printf("Prix total à payer: %.2f euros\n", static_cast<double>(prixLigne));
+    std::printf("Cagnotte totale : %.2f euros\n", static_cast<double>(cagnotteClient));
+    std::printf("Volume utilise : %.2f litres\n", static_cast<double>(volumeLigne));
+    std::printf("Volume restant : %.2f litres\n", static_cast<double>(volumeVehicule - volumeLigne));
+    std::printf("Charge Actuelle: %.2f kg\n", static_cast<double>(poidsLigne));
+    std::printf("Charge restante: %.2f kg\n", static_cast<double>(chargeMax - poidsLigne));
+}

@@ -1,0 +1,119 @@
+// The checkout: the cart's total against the budget and, for an overrun that
+// a usable kitty covers, the deduction from the kitty.
+#include "client/caisse.h"
+
+#include "client/avertissements.h"
+#include "donnees/tables.h"
+#include "entree/saisie.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* INVITE_MONTANT = "Entrez le montant à déduire de votre cagnotte : ";
+constexpr const char* ERREUR_MONTANT = "ERREUR : Veuillez entrer un montant valide (nombre) : ";
+
+// Asks an amount (any number, the rest of its line dropped) until it is at
+// least the overrun, and returns it. A NaN amount is never enough.
+float lectureMontantSuffisant(float depassement)
+{
+    float montant = lectureReel(INVITE_MONTANT, nullptr, ERREUR_MONTANT, Mode::LigneJetee);
+    while (!(montant >= depassement)) {
+        std::fputs("ERREUR : Vous devez déduire suffisamment pour payer l'intégralité du montant dû.\n",
+                   stdout);
+        std::printf("Montant minimum à déduire pour payer : %.2f\n", static_cast<double>(depassement));
+        montant = lectureReel(INVITE_MONTANT, nullptr, ERREUR_MONTANT, Mode::LigneJetee);
+    }
+    return montant;
+}
+
+} // namespace
+
+void quitter_application(const std::int32_t panierRef[], std::int32_t nbLignes,
+                         const std::int32_t ref[], const float prix[], std::int32_t nbArticles,
+                         const std::int32_t panierQuantite[], float cagnotte[],
+                         std::int32_t numClient, const std::int32_t numClientColonne[],
+                         std::int32_t nbClients, float budget, const std::int32_t etat[])
+{
+    float total = 0.0f;
+    Avertissements avertissements;
+    commencer_avertissements(avertissements);
+    char message[TAILLE_MESSAGE];
+
+    for (std::int32_t i = 0; i < nbLignes; ++i) {
+        // Every line's reference is in the catalogue; a line without its
+        // article would have no price to add.
+        const std::int32_t article = trouver_index_article(panierRef[i], ref, nbArticles);
+        if (article < 0) {
+            continue;
+        }
+        total = std::fmaf(prix[article], static_cast<float>(panierQuantite[i]), total);
+        if (budget > 0 && total > budget) {
+            std::snprintf(message, sizeof message, "Dépassement du budget autorisé de %.2f euros.\n",
+                          static_cast<double>(total - budget));
+            ajouter_avertissement(avertissements, message);
+        }
+    }
+
+    // The set-up guarantees the client's row; without it the kitty counts as
+    // 0.00, not suspended, and nothing is deducted.
+    const std::int32_t client = trouver_index_client(numClient, numClientColonne, nbClients);
+    const bool suspendue = client >= 0 && etat[client] == 1;
+    const float cagnotteClient = client >= 0 ? cagnotte[client] : 0.0f;
+
+    if (suspendue) {
+        std::fputs("Vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n", stdout);
+    }
+    std::printf("Prix total à payer: %.2f euros\n", static_cast<double>(total));
+    if (budget > 0) {
+        std::printf("Budget : %.2f euros\n", static_cast<double>(budget));
+    }
+    if (!(budget > 0 && total > budget)) {
+        return;
+    }
+
+    const float depassement = total - budget;
+    if (cagnotteClient < depassement) {
+        std::printf("Attention : %s", avertissements.texte);
+        std::fputs("Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la déduire et payer\n", stdout);
+        std::printf("Montant de votre cagnotte %.2f\n", static_cast<double>(cagnotteClient));
+        return;
+    }
+    if (!(cagnotteClient >= depassement) || suspendue || client < 0) {
+        return;
+    }
+    std::printf("Attention : %s", avertissements.texte);
+    std::fputs("Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour payer.\n", stdout);
+    std::printf("Montant de votre cagnotte %.2f\n", static_cast<double>(cagnotteClient));
+
+    const std::int32_t reponse = lectureEntier(
+        "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ",
+        zeroOuUn, "ERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non : ", Mode::LigneGardee);
+    if (reponse == 0) {
+        return;
+    }
+    const float montant = lectureMontantSuffisant(depassement);
+    if (deduire_cagnotte(numClient, montant, numClientColonne, cagnotte, nbClients) == 0) {
+        std::fputs("Le montant a été déduit de votre cagnotte.\n", stdout);
+    }
+    std::printf("Il vous reste %.2f euros dans votre cagnotte.\n", static_cast<double>(cagnotte[client]));
+}
+
+std::int32_t deduire_cagnotte(std::int32_t numClient, float montant,
+                              const std::int32_t numClientColonne[], float cagnotte[],
+                              std::int32_t nbClients)
+{
+    const std::int32_t client = trouver_index_client(numClient, numClientColonne, nbClients);
+    if (client < 0) {
+        std::fputs("Client non trouvé. Impossible de déduire la cagnotte.\n", stdout);
+        return -1;
+    }
+    if (!(montant <= cagnotte[client])) {
+        std::fputs("Cagnotte insuffisante. Impossible de déduire la cagnotte.\n", stdout);
+        return -1;
+    }
+    cagnotte[client] = cagnotte[client] - montant;
+    std::fputs("Montant déduit de la cagnotte avec succès.\n", stdout);
+    return 0;
+}

@@ -1,0 +1,85 @@
+// The recap of the whole cart, with running totals and the list of the limits
+// the growing cart exceeds.
+#include "client/recap.h"
+
+#include "client/avertissements.h"
+#include "donnees/tables.h"
+
+#include <cmath>
+#include <cstdio>
+
+void affiche_recap_panier(const std::int32_t panierRef[], std::int32_t nbLignes,
+                          const std::int32_t ref[], const float poids[], const float volume[],
+                          const float prix[], std::int32_t nbArticles,
+                          const std::int32_t panierQuantite[], const float cagnotte[],
+                          std::int32_t numClient, const std::int32_t numClientColonne[],
+                          std::int32_t nbClients, float volumeVehicule, float chargeMax,
+                          float budget)
+{
+    float totalPoids = 0.0f;
+    float totalVolume = 0.0f;
+    float totalPrix = 0.0f;
+    Avertissements avertissements;
+    commencer_avertissements(avertissements);
+    char messagePoids[TAILLE_MESSAGE];
+    char messageVolume[TAILLE_MESSAGE];
+    char messageBudget[TAILLE_MESSAGE];
+
+    std::fputs("Contenu du panier : ", stdout);
+    for (std::int32_t i = 0; i < nbLignes; ++i) {
+        std::printf("%d ", panierRef[i]);
+    }
+    std::fputs("\n", stdout);
+    std::fputs("Récap :\n", stdout);
+    std::fputs("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n", stdout);
+
+    for (std::int32_t i = 0; i < nbLignes; ++i) {
+        // Every line's reference is in the catalogue; a line without its
+        // article would have no figures to show.
+        const std::int32_t article = trouver_index_article(panierRef[i], ref, nbArticles);
+        if (article < 0) {
+            continue;
+        }
+        const float q = static_cast<float>(panierQuantite[i]);
+        std::printf("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", panierRef[i],
+                    panierQuantite[i], static_cast<double>(poids[article]),
+                    static_cast<double>(volume[article]), static_cast<double>(prix[article]),
+                    static_cast<double>(poids[article] * q), static_cast<double>(volume[article] * q),
+                    static_cast<double>(prix[article] * q));
+
+        totalPoids = std::fmaf(poids[article], q, totalPoids);
+        totalVolume = std::fmaf(volume[article], q, totalVolume);
+        totalPrix = std::fmaf(prix[article], q, totalPrix);
+
+        if (totalPoids > chargeMax) {
+            std::snprintf(messagePoids, sizeof messagePoids,
+                          "Dépassement de la charge autorisée de %.2f kg.\n",
+                          static_cast<double>(totalPoids - chargeMax));
+            ajouter_avertissement(avertissements, messagePoids);
+        }
+        if (totalVolume > volumeVehicule) {
+            std::snprintf(messageVolume, sizeof messageVolume,
+                          "Dépassement du volume autorisé de %.2f litres.\n",
+                          static_cast<double>(totalVolume - volumeVehicule));
+            ajouter_avertissement(avertissements, messageVolume);
+        }
+        if (budget > 0 && totalPrix > budget) {
+            std::snprintf(messageBudget, sizeof messageBudget,
+                          "Dépassement du budget autorisé de %.2f euros.\n",
+                          static_cast<double>(totalPrix - budget));
+            ajouter_avertissement(avertissements, messageBudget);
+        }
+    }
+
+    // The set-up guarantees the client's row; without it the kitty shows 0.00.
+    const std::int32_t client = trouver_index_client(numClient, numClientColonne, nbClients);
+    const float cagnotteClient = client >= 0 ? cagnotte[client] : 0.0f;
+
+    std::printf("Prix total à payer: %.2f euros\n", static_cast<double>(totalPrix));
+    std::printf("Cagnotte totale : %.2f euros\n", static_cast<double>(cagnotteClient));
+    std::printf("Volume utilise : %.2f litres\n", static_cast<double>(totalVolume));
+    std::printf("Charge Actuelle: %.2f kg\n", static_cast<double>(totalPoids));
+    if (avertissements.texte[0] != '\0') {
+        std::printf("Attention : %s", avertissements.texte);
+    }
+}
