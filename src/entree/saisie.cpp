@@ -22,9 +22,12 @@ bool saisir(double& valeur)
 }
 
 // The validated read, for each conversion. The prompt, when there is one, has
-// been printed by the caller.
+// been printed by the caller. On a refusal, after the discard: `reafficher`
+// (when given) shows its screen again, then the error text is printed, then
+// `redemande` (when given) repeats the prompt.
 template <typename T>
-T lectureValidee(bool (*accepte)(T), const char* erreur, Mode mode, SurRefus surRefus)
+T lectureValidee(bool (*accepte)(T), const char* erreur, Mode mode, SurRefus surRefus,
+                 void (*reafficher)() = nullptr, const char* redemande = nullptr)
 {
     for (;;) {
         T valeur{};
@@ -38,7 +41,13 @@ T lectureValidee(bool (*accepte)(T), const char* erreur, Mode mode, SurRefus sur
         if (!lu || surRefus == SurRefus::Vider) {
             viderLigne();
         }
+        if (reafficher != nullptr) {
+            reafficher();
+        }
         std::fputs(erreur, stdout);
+        if (redemande != nullptr) {
+            std::fputs(redemande, stdout);
+        }
     }
 }
 
@@ -117,4 +126,18 @@ std::size_t lectureMotBorne(char mot[], std::size_t longueurMax, const char* err
         viderLigne();
         std::fputs(erreur, stdout);
     }
+}
+
+std::int32_t lectureEntierRedemandee(const char* invite, TestEntier accepte, const char* erreur)
+{
+    std::fputs(invite, stdout);
+    return lectureValidee(accepte, erreur, Mode::LigneGardee, SurRefus::Vider, nullptr, invite);
+}
+
+std::int32_t lectureMenu(void (*afficherMenu)(), const char* invite, TestEntier accepte,
+                         const char* erreur)
+{
+    afficherMenu();
+    std::fputs(invite, stdout);
+    return lectureValidee(accepte, erreur, Mode::LigneGardee, SurRefus::Vider, afficherMenu);
 }

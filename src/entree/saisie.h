@@ -43,6 +43,16 @@ float lectureReel(const char* invite, TestReel accepte, const char* erreur, Mode
 // Validated read of a double ("%lf"); returns the accepted value.
 double lectureDouble(const char* invite, TestDouble accepte, const char* erreur, Mode mode);
 
+// The validated read of a dialogue that repeats its prompt: after each error
+// text the prompt is printed again. Mode LigneGardee.
+std::int32_t lectureEntierRedemandee(const char* invite, TestEntier accepte, const char* erreur);
+
+// Menu read: shows the menu and the prompt, then reads like the validated read
+// (mode LigneGardee), except that a refused answer shows the whole menu again
+// before the error text.
+std::int32_t lectureMenu(void (*afficherMenu)(), const char* invite, TestEntier accepte,
+                         const char* erreur);
+
 // A lookup in a key column: the index of the first of the first nb entries
 // equal to cle, -1 when none.
 using Recherche = std::int32_t (*)(std::int32_t cle, const std::int32_t colonne[], std::int32_t nb);

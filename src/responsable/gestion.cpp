@@ -2,7 +2,7 @@
 
 #include "donnees/fichiers.h"
 #include "donnees/tables.h"
-#include "entree/console.h"
+#include "entree/saisie.h"
 #include "responsable/catalogue.h"
 #include "responsable/clients.h"
 #include "responsable/motdepasse.h"
@@ -33,17 +33,19 @@ void affiche_resp()
     std::printf("+----------------------------------------------------------------+\n");
 }
 
+namespace {
+
+bool choixRespValide(std::int32_t choix)
+{
+    return choix >= 0 && choix <= 12;
+}
+
+} // namespace
+
 void menu_resp(std::int32_t& choix)
 {
-    // The menu read: a refused answer shows the whole menu again, then the
-    // error text in the place of the prompt.
-    affiche_resp();
-    std::printf("Vous choisissez: ");
-    while (!saisirEntier(choix) || choix < 0 || choix > 12) {
-        viderLigne();
-        affiche_resp();
-        std::printf("Veuillez entrer un choix valide : ");
-    }
+    choix = lectureMenu(affiche_resp, "Vous choisissez: ", choixRespValide,
+                        "Veuillez entrer un choix valide : ");
 }
 
 void global_resp()
