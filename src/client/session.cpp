@@ -98,15 +98,17 @@ void global_client()
 
     // Every operation sees the budget as a 32-bit float.
     const float budget = static_cast<float>(session.budget);
+    auto recap = [&]() {
+        affiche_recap_panier(panier.ref, panier.nbLignes, articles.ref, articles.poids,
+                             articles.volume, articles.prix, articles.nbArticles, panier.quantite,
+                             clients.cagnotte, session.numClient, clients.numClient,
+                             clients.nbClients, session.volumeVehicule, session.chargeMax, budget);
+    };
     do {
         menu_client(choix);
         switch (choix) {
         case 1:
-            affiche_recap_panier(panier.ref, panier.nbLignes, articles.ref, articles.poids,
-                                 articles.volume, articles.prix, articles.nbArticles,
-                                 panier.quantite, clients.cagnotte, session.numClient,
-                                 clients.numClient, clients.nbClients, session.volumeVehicule,
-                                 session.chargeMax, budget);
+            recap();
             break;
         case 2:
             affichArticles(articles.ref, articles.poids, articles.volume, articles.prix,
@@ -124,11 +126,7 @@ void global_client()
                                         clients.cagnotte, session.numClient, clients.numClient,
                                         clients.nbClients, articles.ref, articles.prix,
                                         articles.nbArticles);
-            affiche_recap_panier(panier.ref, panier.nbLignes, articles.ref, articles.poids,
-                                 articles.volume, articles.prix, articles.nbArticles,
-                                 panier.quantite, clients.cagnotte, session.numClient,
-                                 clients.numClient, clients.nbClients, session.volumeVehicule,
-                                 session.chargeMax, budget);
+            recap();
             break;
         case 5:
             modifier_quantite_article_panier(panier.ref, panier.quantite, panier.nbLignes,

@@ -162,6 +162,30 @@ T convertirJeton(Flux& flux, std::size_t longueur, T (*convertir)(const char*, c
     return valeur;
 }
 
+// Reads a real number ("%f" or "%lf" by `convertir`), kept only when
+// `representable` holds for its value.
+template <typename T>
+Lu lireNombreReel(Flux& flux, T& valeur, T (*convertir)(const char*, char**),
+                  bool (*representable)(T))
+{
+    sauterBlancs(flux);
+    if (octet(flux, 0) == FIN_DU_FLUX) {
+        return Lu::Fin;
+    }
+    bool finAvantValeur = false;
+    std::size_t n = longueurReel(flux, finAvantValeur);
+    if (n == 0) {
+        return finAvantValeur ? Lu::Fin : Lu::Echec;
+    }
+    T lu = convertirJeton<T>(flux, n, convertir);
+    if (!representable(lu)) {
+        return Lu::Echec;
+    }
+    valeur = lu;
+    flux.debut += n;
+    return Lu::Valeur;
+}
+
 } // namespace
 
 void ouvrirFlux(Flux& flux, int fd, char* tampon, std::size_t capacite, void (*avantAttente)())
@@ -210,9 +234,6 @@ Lu lireEntier(Flux& flux, std::int32_t& valeur)
 Lu lireReel(Flux& flux, float& valeur, bool nonFinisAdmis)
 {
     sauterBlancs(flux);
-    if (octet(flux, 0) == FIN_DU_FLUX) {
-        return Lu::Fin;
-    }
     if (nonFinisAdmis) {
         std::size_t n = longueurNonFini(flux, valeur);
         if (n > 0) {
@@ -220,38 +241,17 @@ Lu lireReel(Flux& flux, float& valeur, bool nonFinisAdmis)
             return Lu::Valeur;
         }
     }
-    bool finAvantValeur = false;
-    std::size_t n = longueurReel(flux, finAvantValeur);
-    if (n == 0) {
-        return finAvantValeur ? Lu::Fin : Lu::Echec;
-    }
-    float lu = convertirJeton<float>(flux, n, std::strtof);
-    if (std::isinf(lu)) {
-        return Lu::Echec;
-    }
-    valeur = lu;
-    flux.debut += n;
-    return Lu::Valeur;
+    return lireNombreReel<float>(flux, valeur, std::strtof,
+                                 [](float lu) { return !std::isinf(lu); });
 }
 
 Lu lireDouble(Flux& flux, double& valeur)
 {
-    sauterBlancs(flux);
-    if (octet(flux, 0) == FIN_DU_FLUX) {
-        return Lu::Fin;
-    }
-    bool finAvantValeur = false;
-    std::size_t n = longueurReel(flux, finAvantValeur);
-    if (n == 0) {
-        return finAvantValeur ? Lu::Fin : Lu::Echec;
-    }
-    double lu = convertirJeton<double>(flux, n, std::strtod);
-    if (std::isinf(lu) || std::isinf(static_cast<float>(lu))) {
-        return Lu::Echec;
-    }
-    valeur = lu;
-    flux.debut += n;
-    return Lu::Valeur;
+    // The budget is narrowed to a float: a double beyond the floats is as
+    // unusable as an infinite one.
+    return lireNombreReel<double>(flux, valeur, std::strtod, [](double lu) {
+        return !std::isinf(lu) && !std::isinf(static_cast<float>(lu));
+    });
 }
 
 Lu lireMot(Flux& flux, char* mot, std::size_t capacite, std::size_t& longueur)
