@@ -1,0 +1,154 @@
+// The manager's maintenance of the catalogue: show one article, add one,
+// delete one, change one. Every value typed here is greater than 0 and every
+// answer leaves the rest of its line for the next read, so that several
+// answers may stand on one line.
+#include "responsable/catalogue.h"
+
+#include "donnees/tables.h"
+#include "entree/console.h"
+#include "entree/saisie.h"
+
+#include <cstdio>
+
+// Asks a reference and shows the first row holding it, after the header;
+// "\t Article introuvable\n" when no row holds it.
+void affichUnArticle(const std::int32_t ref[], const float poids[], const float volume[],
+                     const float prix[], std::int32_t nbArticles)
+{
+    const std::int32_t cherchee =
+        lectureEntier("\tQuelle est la référence de l'article à rechercher ?\n", strictementPositif,
+                      "\tEntrez une référence valide\n", Mode::LigneGardee);
+
+    std::printf("\t Ref\t Poids\t Volume\t Prix\n");
+    const std::int32_t i = trouver_index_article(cherchee, ref, nbArticles);
+    if (i >= 0) {
+        std::printf("\t %d\t %.2f\t %.2f\t  %.2f\n\n", ref[i], static_cast<double>(poids[i]),
+                    static_cast<double>(volume[i]), static_cast<double>(prix[i]));
+    } else {
+        std::printf("\t Article introuvable\n");
+    }
+}
+
+// Asks, in this order, the reference, the weight, the volume and the price of
+// a new article; each is greater than 0.
+void affichAjoutArticle(std::int32_t& ref, float& poids, float& volume, float& prix)
+{
+    ref = lectureEntier("\t Entrez la ref du nouveau produit\n", strictementPositif,
+                        "\t Veuillez entrer une référence valide.\n", Mode::LigneGardee);
+    poids = lectureReel("\t Entrez le poids du nouveau produit\n", reelStrictementPositif,
+                        "\t Veuillez entrer un poids valide.\n", Mode::LigneGardee);
+    volume = lectureReel("\t Entrez le volume du nouveau produit\n", reelStrictementPositif,
+                         "\t Veuillez entrer un volume valide.\n", Mode::LigneGardee);
+    prix = lectureReel("\t Entrez le prix du nouveau produit\n", reelStrictementPositif,
+                       "\t Veuillez entrer un prix valide.\n", Mode::LigneGardee);
+}
+
+// Asks the four values, then appends them as the last row: 0. A full table
+// (-2) or a reference already held (-1) is refused on standard error, the
+// table unchanged. A count below 0 is an empty table: the first article added
+// becomes row 0.
+std::int32_t ajouterArticle(std::int32_t ref[], float poids[], float volume[], float prix[],
+                            std::int32_t& nbArticles, std::int32_t capacite)
+{
+    const std::int32_t nouvelle = nbArticles > 0 ? nbArticles : 0;
+
+    std::int32_t nouvelleRef = 0;
+    float nouveauPoids = 0;
+    float nouveauVolume = 0;
+    float nouveauPrix = 0;
+    affichAjoutArticle(nouvelleRef, nouveauPoids, nouveauVolume, nouveauPrix);
+
+    if (nouvelle >= capacite) {
+        ecrireErreur("Tableau plein !");
+        return -2;
+    }
+    if (trouver_index_article(nouvelleRef, ref, nouvelle) >= 0) {
+        ecrireErreur("\t /!/ Article déjà existant. /!/ \n");
+        return -1;
+    }
+    ref[nouvelle] = nouvelleRef;
+    poids[nouvelle] = nouveauPoids;
+    volume[nouvelle] = nouveauVolume;
+    prix[nouvelle] = nouveauPrix;
+    nbArticles = nouvelle + 1;
+    return 0;
+}
+
+// Asks the reference of the article to delete; it is greater than 0.
+void affichSupprimerArticle(std::int32_t& ref)
+{
+    ref = lectureEntier("\t Quelle est la référence de l'article que vous voulez supprimer ?\n",
+                        strictementPositif, "\t Veuillez entrer une référence valide.\n",
+                        Mode::LigneGardee);
+}
+
+// Sets `indice` to the first of the first nb rows holding refCherchee, or to
+// -1 after writing "\t Article non trouvé.\n" on standard error.
+void rechercheRefArticle(const std::int32_t ref[], std::int32_t refCherchee, std::int32_t& indice,
+                         std::int32_t nb)
+{
+    indice = trouver_index_article(refCherchee, ref, nb);
+    if (indice < 0) {
+        ecrireErreur("\t Article non trouvé.\n");
+    }
+}
+
+// Asks a reference and removes the first row holding it: every later row
+// moves up one place, in the four columns, and the count goes down by one.
+// A reference that no row holds is reported and changes nothing.
+void supprimerArticle(std::int32_t ref[], float poids[], float volume[], float prix[],
+                      std::int32_t& nbArticles)
+{
+    std::int32_t aSupprimer = 0;
+    affichSupprimerArticle(aSupprimer);
+
+    std::int32_t indice = -1;
+    rechercheRefArticle(ref, aSupprimer, indice, nbArticles);
+    if (indice < 0) {
+        return;
+    }
+    for (std::int32_t i = indice; i + 1 < nbArticles; ++i) {
+        ref[i] = ref[i + 1];
+        poids[i] = poids[i + 1];
+        volume[i] = volume[i + 1];
+        prix[i] = prix[i + 1];
+    }
+    --nbArticles;
+}
+
+// Asks, in this order, the reference of the article to change and its new
+// weight, volume and price; each is greater than 0.
+void affichModifierArticle(std::int32_t& ref, float& poids, float& volume, float& prix)
+{
+    ref = lectureEntier("\t Quelle est la référence de l'article que vous voulez modifier ?\n",
+                        strictementPositif, "\t Veuillez entrer une référence correcte !\n",
+                        Mode::LigneGardee);
+    poids = lectureReel("\t Quel est le nouveau poids à entrer ?\n", reelStrictementPositif,
+                        "\t Veuillez entrer un poids correct !\n", Mode::LigneGardee);
+    volume = lectureReel("\t Quel est le nouveau volume à entrer ?\n", reelStrictementPositif,
+                         "\t Veuillez entrer un volume correct !\n", Mode::LigneGardee);
+    prix = lectureReel("\t Quel est le nouveau prix à entrer ?\n", reelStrictementPositif,
+                       "\t Veuillez entrer un prix correct !\n", Mode::LigneGardee);
+}
+
+// Asks the four values, then gives the first row holding the reference its
+// new weight, volume and price; its reference stays. A reference that no row
+// holds is reported after the four answers and changes nothing.
+void modifierArticle(std::int32_t ref[], float poids[], float volume[], float prix[],
+                     std::int32_t nbArticles)
+{
+    std::int32_t aModifier = 0;
+    float nouveauPoids = 0;
+    float nouveauVolume = 0;
+    float nouveauPrix = 0;
+    affichModifierArticle(aModifier, nouveauPoids, nouveauVolume, nouveauPrix);
+
+    std::int32_t indice = -1;
+    rechercheRefArticle(ref, aModifier, indice, nbArticles);
+    if (indice < 0) {
+        return;
+    }
+    poids[indice] = nouveauPoids;
+    volume[indice] = nouveauVolume;
+    prix[indice] = nouveauPrix;
+}
