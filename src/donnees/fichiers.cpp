@@ -18,9 +18,11 @@ enum class Enregistrement {
     Illisible, // a field is missing or is not a number
 };
 
-Enregistrement issue(Lu premier, bool complet)
+// A first field that meets the end is the clean end only when nothing but
+// blanks was left: a sign or a point alone before the end is not a number.
+Enregistrement issue(Flux& flux, Lu premier, bool complet)
 {
-    if (premier == Lu::Fin) {
+    if (premier == Lu::Fin && resteQueDesBlancs(flux)) {
         return Enregistrement::Absent;
     }
     return complet ? Enregistrement::Complet : Enregistrement::Illisible;
@@ -38,7 +40,7 @@ Enregistrement lireArticle(Flux& flux, Article& a)
     bool complet = premier == Lu::Valeur && lireReel(flux, a.poids, true) == Lu::Valeur &&
                    lireReel(flux, a.volume, true) == Lu::Valeur &&
                    lireReel(flux, a.prix, true) == Lu::Valeur;
-    return issue(premier, complet);
+    return issue(flux, premier, complet);
 }
 
 struct Client {
@@ -53,7 +55,7 @@ Enregistrement lireClient(Flux& flux, Client& c)
     Lu premier = lireEntier(flux, c.numClient);
     bool complet = premier == Lu::Valeur && lireReel(flux, c.cagnotte, true) == Lu::Valeur &&
                    lireEntier(flux, c.etat) == Lu::Valeur;
-    return issue(premier, complet);
+    return issue(flux, premier, complet);
 }
 
 // The reading loop shared by both loads: reads records of type R with `lire`

@@ -101,6 +101,9 @@ std::size_t longueurReel(Flux& flux, bool& finAvantValeur)
             c = octet(flux, ++k);
         }
     }
+    if (c == FENETRE_PLEINE) {
+        return 0; // longer than the window: not taken as a number
+    }
     if (chiffres == 0) {
         finAvantValeur = (c == FIN_DU_FLUX);
         return 0;
@@ -111,10 +114,14 @@ std::size_t longueurReel(Flux& flux, bool& finAvantValeur)
         if (d == '+' || d == '-') {
             d = octet(flux, ++e);
         }
-        if (estChiffre(d)) {
-            while (estChiffre(d)) {
-                d = octet(flux, ++e);
-            }
+        bool exposant = estChiffre(d);
+        while (estChiffre(d)) {
+            d = octet(flux, ++e);
+        }
+        if (d == FENETRE_PLEINE) {
+            return 0; // where the exponent ends cannot be told
+        }
+        if (exposant) {
             k = e;
         }
     }
@@ -225,6 +232,9 @@ Lu lireEntier(Flux& flux, std::int32_t& valeur)
             return Lu::Echec;
         }
         c = octet(flux, ++k);
+    }
+    if (c == FENETRE_PLEINE) {
+        return Lu::Echec; // longer than the window: not taken as a number
     }
     valeur = static_cast<std::int32_t>(negatif ? -grandeur : grandeur);
     flux.debut += k;

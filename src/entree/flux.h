@@ -5,6 +5,10 @@
 // first skips blanks (space, \t, \n, \v, \f, \r), then takes the longest
 // prefix that is a value of its kind and leaves everything after it in the
 // stream. A failed conversion consumes only the blanks it skipped.
+//
+// A number is decided within the window: a number whose text, with the byte
+// that tells where it ends, does not fit in the window is a failed read (it
+// would otherwise be cut in two at the window's edge).
 #pragma once
 
 #include <cstddef>

@@ -234,15 +234,19 @@ TEST(Grammaire, ViderLigne)
 
 TEST(Grammaire, NombreAuDelaDeLaFenetre)
 {
-    // A window of 64 bytes: a number token longer than that stops at the
-    // window's edge, and nothing is ever read beyond it.
+    // A window of 64 bytes: a number token longer than that is a failed read
+    // (never cut in two at the window's edge), and nothing is consumed.
     std::string entree = std::string(100, '0') + "7\n";
     std::int32_t valeur = -1;
     Lu lu;
     std::string reste = resteApres(entree, [&](Flux& f) { return lireEntier(f, valeur); }, lu);
-    EXPECT_EQ(lu, Lu::Valeur);
-    EXPECT_EQ(valeur, 0);
-    EXPECT_EQ(reste.size(), entree.size() - 63);
+    EXPECT_EQ(lu, Lu::Echec);
+    EXPECT_EQ(valeur, -1);
+    EXPECT_EQ(reste, entree);
+    float reel = -1;
+    reste = resteApres(" 1." + std::string(70, '5'), [&](Flux& f) { return lireReel(f, reel); }, lu);
+    EXPECT_EQ(lu, Lu::Echec);
+    EXPECT_EQ(reste, "1." + std::string(70, '5'));
 }
 
 } // namespace
