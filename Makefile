@@ -27,3 +27,44 @@ test-sanitize:
 
 clean:
 	rm -rf build build-sanitize
+
+# make bench: scripted sessions of 100,000 and 200,000 answers against the
+# optimised build; answers/s, output bytes/s, the floor set by cat, and a check
+# that the cost per answer does not grow with the session's length.
+.PHONY: bench
+bench: build
+	tests/robustesse/bench.sh build
+
+# make fuzz: the two fuzz targets under clang's libFuzzer (with ASan + UBSan),
+# FUZZ_SECONDS seconds each, then the stress run of the whole program for as
+# long against the sanitizer build. Installs clang and its fuzzing runtime
+# (Debian packages) when they are missing. Findings land in
+# build-fuzz/trouvailles/.
+FUZZ_SECONDS ?= 60
+FUZZ_MAX_LEN ?= 4096
+FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+FUZZ_SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
+.PHONY: fuzz fuzz-outils
+fuzz-outils:
+	@essai=$$(mktemp); \
+	if ! printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }\n' \
+	     | clang++ -x c++ -fsanitize=fuzzer - -o $$essai >/dev/null 2>&1; then \
+	  $(FUZZ_SUDO) apt-get update && \
+	  $(FUZZ_SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y clang libclang-rt-14-dev; \
+	fi; rm -f $$essai
+
+fuzz: fuzz-outils
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DBOUTIQUE_FUZZ=ON "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
+	cmake --build build-fuzz -j $(JOBS) --target console_fuzz fichiers_fuzz stress
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBOUTIQUE_SANITIZE=ON
+	cmake --build build-sanitize -j $(JOBS) --target boutique
+	mkdir -p build-fuzz/trouvailles build-fuzz/corpus/console build-fuzz/corpus/fichiers
+	for cible in console fichiers; do \
+	  build-fuzz/tests/fuzz/$${cible}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	    -max_len=$(FUZZ_MAX_LEN) -rss_limit_mb=4096 -print_final_stats=1 \
+	    -artifact_prefix=$(CURDIR)/build-fuzz/trouvailles/$${cible}- \
+	    $(CURDIR)/build-fuzz/corpus/$${cible} $(CURDIR)/tests/fuzz/corpus/$${cible} || exit 1; \
+	done
+	cd build-fuzz/trouvailles && ../tests/fuzz/stress $(CURDIR)/build-sanitize/boutique \
+	  --graine $$(date +%s) --duree $(FUZZ_SECONDS) --corpus $(CURDIR)/tests/fuzz/corpus/stress
