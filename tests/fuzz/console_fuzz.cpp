@@ -74,40 +74,8 @@ void remplir(int fd, const std::uint8_t* octets, std::size_t n)
     VERIFIER(lseek(fd, 0, SEEK_SET) == 0, "lseek");
 }
 
-// Standard output of the steps, kept in a memory file.
-struct Capture {
-    int fd = -1;
-    FILE* flux = nullptr;
-    FILE* ancien = nullptr;
-
-    void commencer()
-    {
-        if (flux == nullptr) {
-            fd = nouveauMemfd("sortie");
-            flux = fdopen(fd, "w+");
-            VERIFIER(flux != nullptr, "fdopen");
-        }
-        std::fflush(flux);
-        VERIFIER(ftruncate(fd, 0) == 0, "ftruncate");
-        std::fseek(flux, 0, SEEK_SET);
-        ancien = stdout;
-        stdout = flux;
-    }
-
-    std::string terminer()
-    {
-        std::fflush(flux);
-        stdout = ancien;
-        off_t n = lseek(fd, 0, SEEK_END);
-        std::string s(static_cast<std::size_t>(n), '\0');
-        if (n > 0) {
-            VERIFIER(pread(fd, s.data(), s.size(), 0) == n, "pread");
-        }
-        return s;
-    }
-};
-
-Capture capture;
+// Standard output of the steps.
+Capture capture(&stdout, "sortie");
 int entreeFd = -1;
 int dossierFd = -1;
 

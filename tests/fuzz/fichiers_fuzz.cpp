@@ -15,6 +15,7 @@
 // second save writes the very same bytes.
 #include "donnees/fichiers.h"
 #include "modele.h"
+#include "fichiers_texte.h"
 #include "pilote.h"
 
 #include <cerrno>
@@ -118,67 +119,15 @@ std::string auCentime(const modele::Client& c)
     return modele::format("%d %.2f %d", c.numClient, static_cast<double>(c.cagnotte), c.etat);
 }
 
-// Standard error, kept in a memory file while a file operation runs.
-struct Capture {
-    int fd = -1;
-    FILE* flux = nullptr;
-    FILE* ancien = nullptr;
-
-    void commencer()
-    {
-        if (flux == nullptr) {
-            fd = memfd_create("erreur", MFD_CLOEXEC);
-            VERIFIER(fd >= 0, "memfd_create");
-            flux = fdopen(fd, "w+");
-            VERIFIER(flux != nullptr, "fdopen");
-        }
-        std::fflush(flux);
-        VERIFIER(ftruncate(fd, 0) == 0, "ftruncate");
-        std::fseek(flux, 0, SEEK_SET);
-        ancien = stderr;
-        stderr = flux;
-    }
-
-    std::string terminer()
-    {
-        std::fflush(flux);
-        stderr = ancien;
-        off_t n = lseek(fd, 0, SEEK_END);
-        std::string s(static_cast<std::size_t>(n), '\0');
-        if (n > 0) {
-            VERIFIER(pread(fd, s.data(), s.size(), 0) == n, "pread");
-        }
-        return s;
-    }
-};
-
-Capture capture;
+// Standard error, while a file operation runs.
+Capture capture(&stderr, "erreur");
 
 enum class Present { Fichier, Absent, Dossier };
 
-bool lire(const std::string& chemin, std::string& contenu)
-{
-    int fd = open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    contenu.clear();
-    char tampon[8192];
-    ssize_t n;
-    while ((n = read(fd, tampon, sizeof tampon)) > 0) {
-        contenu.append(tampon, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    return n == 0;
-}
-
 void ecrire(const std::string& chemin, const std::string& contenu)
 {
-    int fd = open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    VERIFIER(fd >= 0, "%s: %s", chemin.c_str(), std::strerror(errno));
-    VERIFIER(write(fd, contenu.data(), contenu.size()) == static_cast<ssize_t>(contenu.size()),
-             "ecriture de %s", chemin.c_str());
-    close(fd);
+    VERIFIER(ecrireFichierEntier(chemin, contenu), "ecriture de %s: %s", chemin.c_str(),
+             std::strerror(errno));
 }
 
 bool existe(const std::string& chemin)
@@ -310,13 +259,13 @@ void verifierFichier(const char* chemin, Present present, const std::string& con
                   : "";
     VERIFIER(erreur == attenduSauve, "%s : la sauvegarde dit %s au lieu de %s", chemin,
              montrer(erreur).c_str(), montrer(attenduSauve).c_str());
-    VERIFIER(lire(chemin, ecrit), "%s : illisible apres la sauvegarde", chemin);
+    VERIFIER(lireFichierEntier(chemin, ecrit), "%s : illisible apres la sauvegarde", chemin);
     std::string attenduTexte = texter(lignes);
     VERIFIER(ecrit == attenduTexte, "%s : sauvegarde %s au lieu de %s", chemin,
              montrer(ecrit).c_str(), montrer(attenduTexte).c_str());
     if (conserver) {
         std::string ancien;
-        VERIFIER(lire(bak, ancien) && ancien == contenu, "%s : le .bak ne garde pas l'ancien fichier",
+        VERIFIER(lireFichierEntier(bak, ancien) && ancien == contenu, "%s : le .bak ne garde pas l'ancien fichier",
                  chemin);
     } else {
         VERIFIER(!existe(bak), "%s : .bak fait sans raison", chemin);
@@ -344,7 +293,7 @@ void verifierFichier(const char* chemin, Present present, const std::string& con
     fait = u.sauver(m, false);
     erreur = capture.terminer();
     std::string encore;
-    VERIFIER(fait && erreur.empty() && lire(chemin, encore) && encore == ecrit,
+    VERIFIER(fait && erreur.empty() && lireFichierEntier(chemin, encore) && encore == ecrit,
              "%s : la deuxieme sauvegarde differe : %s au lieu de %s", chemin,
              montrer(encore).c_str(), montrer(ecrit).c_str());
 }

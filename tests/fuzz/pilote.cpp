@@ -9,6 +9,8 @@
 // be replayed and kept in the corpus.
 #include "pilote.h"
 
+#include "fichiers_texte.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstring>
@@ -48,22 +50,6 @@ void surSignal(int signal)
     garderEntree();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
-}
-
-bool lireFichier(const std::string& chemin, std::string& contenu)
-{
-    FILE* f = std::fopen(chemin.c_str(), "rb");
-    if (f == nullptr) {
-        return false;
-    }
-    contenu.clear();
-    char tampon[65536];
-    std::size_t n;
-    while ((n = std::fread(tampon, 1, sizeof tampon, f)) > 0) {
-        contenu.append(tampon, n);
-    }
-    std::fclose(f);
-    return true;
 }
 
 void executer(const std::string& nom, const std::string& entree)
@@ -138,7 +124,7 @@ int main(int argc, char** argv)
     for (const std::string& c : corpus) {
         for (const std::string& f : fichiersDe(c)) {
             std::string contenu;
-            if (!lireFichier(f, contenu)) {
+            if (!lireFichierEntier(f, contenu)) {
                 std::fprintf(stderr, "%s: illisible\n", f.c_str());
                 return 2;
             }

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
 // The target's entry, the one libFuzzer calls.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille);
@@ -68,3 +70,42 @@ inline std::string montrer(const std::string& s, std::size_t max = 200)
     }
     return r + "\"";
 }
+
+// Keeps what a stream (stdout or stderr) receives in a memory file, between
+// commencer() and terminer().
+struct Capture {
+    FILE** cible;
+    const char* nom;
+    int fd = -1;
+    FILE* flux = nullptr;
+    FILE* ancien = nullptr;
+
+    Capture(FILE** flot, const char* nomDuFlot) : cible(flot), nom(nomDuFlot) {}
+
+    void commencer()
+    {
+        if (flux == nullptr) {
+            fd = memfd_create(nom, MFD_CLOEXEC);
+            VERIFIER(fd >= 0, "memfd_create");
+            flux = fdopen(fd, "w+");
+            VERIFIER(flux != nullptr, "fdopen");
+        }
+        std::fflush(flux);
+        VERIFIER(ftruncate(fd, 0) == 0, "ftruncate");
+        std::fseek(flux, 0, SEEK_SET);
+        ancien = *cible;
+        *cible = flux;
+    }
+
+    std::string terminer()
+    {
+        std::fflush(flux);
+        *cible = ancien;
+        off_t n = lseek(fd, 0, SEEK_END);
+        std::string s(static_cast<std::size_t>(n), '\0');
+        if (n > 0) {
+            VERIFIER(pread(fd, s.data(), s.size(), 0) == n, "pread");
+        }
+        return s;
+    }
+};

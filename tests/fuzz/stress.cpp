@@ -17,6 +17,7 @@
 // the standard input in `entree` and the data files in `donnee/`. A failing
 // session is kept in stress-echec-<n>/ (same layout) in the starting
 // directory.
+#include "fichiers_texte.h"
 #include "modele.h"
 
 #include <algorithm>
@@ -50,30 +51,12 @@ struct Donnees {
     Fichier articles, clients, mdp;
 };
 
-bool lire(const std::string& chemin, std::string& contenu)
-{
-    int fd = open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    contenu.clear();
-    char tampon[8192];
-    ssize_t n;
-    while ((n = read(fd, tampon, sizeof tampon)) > 0) {
-        contenu.append(tampon, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    return n == 0;
-}
-
 void ecrire(const std::string& chemin, const std::string& contenu)
 {
-    int fd = open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 || write(fd, contenu.data(), contenu.size()) != static_cast<ssize_t>(contenu.size())) {
+    if (!ecrireFichierEntier(chemin, contenu)) {
         std::fprintf(stderr, "stress: ecriture de %s: %s\n", chemin.c_str(), std::strerror(errno));
         std::exit(2);
     }
-    close(fd);
 }
 
 Fichier etatDe(const std::string& chemin)
@@ -86,7 +69,7 @@ Fichier etatDe(const std::string& chemin)
         f.genre = Fichier::Dossier;
     } else {
         f.genre = Fichier::Contenu;
-        lire(chemin, f.octets);
+        lireFichierEntier(chemin, f.octets);
     }
     return f;
 }
@@ -726,7 +709,7 @@ bool executer(const Cas& cas, const std::string& nomCas)
                                     .count());
 
     std::string texteErreur;
-    lire(erreur, texteErreur);
+    lireFichierEntier(erreur, texteErreur);
     std::vector<std::string> defauts;
     if (hors) {
         defauts.push_back("pas fini apres " + std::to_string(limiteMs) + " ms");
@@ -775,7 +758,7 @@ bool executer(const Cas& cas, const std::string& nomCas)
     poser(garde + "/donnee/mdp.txt", cas.donnees.mdp);
     copierArbre(donnee, garde + "/apres");
     std::string s;
-    lire(sortie, s);
+    lireFichierEntier(sortie, s);
     ecrire(garde + "/sortie-obtenue", s);
     ecrire(garde + "/erreur-obtenue", texteErreur);
     std::fprintf(stderr, "stress: %s (%ld ms) :\n", nomCas.c_str(), ms);
@@ -792,7 +775,7 @@ bool executer(const Cas& cas, const std::string& nomCas)
 Cas casDuCorpus(const std::string& dossier)
 {
     Cas c;
-    if (!lire(dossier + "/entree", c.entree)) {
+    if (!lireFichierEntier(dossier + "/entree", c.entree)) {
         std::fprintf(stderr, "stress: %s/entree illisible\n", dossier.c_str());
         std::exit(2);
     }
