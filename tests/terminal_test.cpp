@@ -106,6 +106,22 @@ bool echoActif(const Session& s)
     return tcgetattr(s.maitre, &t) == 0 && (t.c_lflag & ECHO) != 0;
 }
 
+// Chooses the manager interface and waits at the password prompt until the
+// echo is off, as a person would type after the prompt.
+bool jusquAuMotDePasse(Session& s)
+{
+    if (!attendre(s, "Vous choisissez l'interface n°: ")) {
+        return false;
+    }
+    if (write(s.maitre, "1\n", 2) != 2 || !attendre(s, "Entrer le mot de passe responsable : ")) {
+        return false;
+    }
+    for (int i = 0; i < 100 && echoActif(s); ++i) {
+        usleep(10000);
+    }
+    return true;
+}
+
 int terminer(Session& s)
 {
     int statut = 0;
@@ -122,14 +138,8 @@ TEST(Terminal, MotDePasseNonAfficheEchoRetabli)
     if (!demarrer(s)) {
         GTEST_SKIP() << "no pseudo-terminal can be made here";
     }
-    ASSERT_TRUE(attendre(s, "Vous choisissez l'interface n°: ")) << s.vu;
-    taper(s, "1\n");
-    ASSERT_TRUE(attendre(s, "Entrer le mot de passe responsable : ")) << s.vu;
-    // Wait until the echo is really off, as a person would type after the prompt.
-    for (int i = 0; i < 100 && echoActif(s); ++i) {
-        usleep(10000);
-    }
-    EXPECT_FALSE(echoActif(s));
+    ASSERT_TRUE(jusquAuMotDePasse(s)) << s.vu;
+    ASSERT_FALSE(echoActif(s));
     taper(s, "secret\n");
     ASSERT_TRUE(attendre(s, "bienvenue patron")) << s.vu;
     ASSERT_TRUE(attendre(s, "Vous choisissez: ")) << s.vu;
@@ -152,12 +162,7 @@ TEST(Terminal, CtrlCPendantLeMotDePasseRetablitLEcho)
     if (!demarrer(s)) {
         GTEST_SKIP() << "no pseudo-terminal can be made here";
     }
-    ASSERT_TRUE(attendre(s, "Vous choisissez l'interface n°: ")) << s.vu;
-    taper(s, "1\n");
-    ASSERT_TRUE(attendre(s, "Entrer le mot de passe responsable : ")) << s.vu;
-    for (int i = 0; i < 100 && echoActif(s); ++i) {
-        usleep(10000);
-    }
+    ASSERT_TRUE(jusquAuMotDePasse(s)) << s.vu;
     ASSERT_FALSE(echoActif(s));
     taper(s, "sec\x03");
     int statut = 0;
