@@ -1,7 +1,3 @@
-// The manager's maintenance of the catalogue: show one article, add one,
-// delete one, change one. Every value typed here is greater than 0 and every
-// answer leaves the rest of its line for the next read, so that several
-// answers may stand on one line.
 #include "responsable/catalogue.h"
 
 #include "donnees/tables.h"
@@ -10,8 +6,6 @@
 
 #include <cstdio>
 
-// Asks a reference and shows the first row holding it, after the header;
-// "\t Article introuvable\n" when no row holds it.
 void affichUnArticle(const std::int32_t ref[], const float poids[], const float volume[],
                      const float prix[], std::int32_t nbArticles)
 {
@@ -29,8 +23,6 @@ void affichUnArticle(const std::int32_t ref[], const float poids[], const float 
     }
 }
 
-// Asks, in this order, the reference, the weight, the volume and the price of
-// a new article; each is greater than 0.
 void affichAjoutArticle(std::int32_t& ref, float& poids, float& volume, float& prix)
 {
     ref = lectureEntier("\t Entrez la ref du nouveau produit\n", strictementPositif,
@@ -43,10 +35,6 @@ void affichAjoutArticle(std::int32_t& ref, float& poids, float& volume, float& p
                        "\t Veuillez entrer un prix valide.\n", Mode::LigneGardee);
 }
 
-// Asks the four values, then appends them as the last row: 0. A full table
-// (-2) or a reference already held (-1) is refused on standard error, the
-// table unchanged. A count below 0 is an empty table: the first article added
-// becomes row 0.
 std::int32_t ajouterArticle(std::int32_t ref[], float poids[], float volume[], float prix[],
                             std::int32_t& nbArticles, std::int32_t capacite)
 {
@@ -74,7 +62,6 @@ std::int32_t ajouterArticle(std::int32_t ref[], float poids[], float volume[], f
     return 0;
 }
 
-// Asks the reference of the article to delete; it is greater than 0.
 void affichSupprimerArticle(std::int32_t& ref)
 {
     ref = lectureEntier("\t Quelle est la référence de l'article que vous voulez supprimer ?\n",
@@ -82,8 +69,6 @@ void affichSupprimerArticle(std::int32_t& ref)
                         Mode::LigneGardee);
 }
 
-// Sets `indice` to the first of the first nb rows holding refCherchee, or to
-// -1 after writing "\t Article non trouvé.\n" on standard error.
 void rechercheRefArticle(const std::int32_t ref[], std::int32_t refCherchee, std::int32_t& indice,
                          std::int32_t nb)
 {
@@ -93,9 +78,6 @@ void rechercheRefArticle(const std::int32_t ref[], std::int32_t refCherchee, std
     }
 }
 
-// Asks a reference and removes the first row holding it: every later row
-// moves up one place, in the four columns, and the count goes down by one.
-// A reference that no row holds is reported and changes nothing.
 void supprimerArticle(std::int32_t ref[], float poids[], float volume[], float prix[],
                       std::int32_t& nbArticles)
 {
@@ -116,8 +98,6 @@ void supprimerArticle(std::int32_t ref[], float poids[], float volume[], float p
     --nbArticles;
 }
 
-// Asks, in this order, the reference of the article to change and its new
-// weight, volume and price; each is greater than 0.
 void affichModifierArticle(std::int32_t& ref, float& poids, float& volume, float& prix)
 {
     ref = lectureEntier("\t Quelle est la référence de l'article que vous voulez modifier ?\n",
@@ -131,9 +111,6 @@ void affichModifierArticle(std::int32_t& ref, float& poids, float& volume, float
                        "\t Veuillez entrer un prix correct !\n", Mode::LigneGardee);
 }
 
-// Asks the four values, then gives the first row holding the reference its
-// new weight, volume and price; its reference stays. A reference that no row
-// holds is reported after the four answers and changes nothing.
 void modifierArticle(std::int32_t ref[], float poids[], float volume[], float prix[],
                      std::int32_t nbArticles)
 {
