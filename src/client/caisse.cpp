@@ -28,6 +28,27 @@ float lectureMontantSuffisant(float depassement)
     return montant;
 }
 
+// The deduction dialogue of a client whose kitty covers the overrun: asks
+// whether to deduct and, on yes, an amount of at least the overrun, has
+// deduire_cagnotte take it from the kitty of row `client`, and shows the kitty
+// as it then stands. On no the kitty is unchanged.
+void proposerDeduction(std::int32_t numClient, float depassement,
+                       const std::int32_t numClientColonne[], float cagnotte[],
+                       std::int32_t nbClients, std::int32_t client)
+{
+    const std::int32_t reponse = lectureEntier(
+        "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ",
+        zeroOuUn, "ERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non : ", Mode::LigneGardee);
+    if (reponse == 0) {
+        return;
+    }
+    const float montant = lectureMontantSuffisant(depassement);
+    if (deduire_cagnotte(numClient, montant, numClientColonne, cagnotte, nbClients) == 0) {
+        std::fputs("Le montant a été déduit de votre cagnotte.\n", stdout);
+    }
+    std::printf("Il vous reste %.2f euros dans votre cagnotte.\n", static_cast<double>(cagnotte[client]));
+}
+
 } // namespace
 
 void quitter_application(const std::int32_t panierRef[], std::int32_t nbLignes,
@@ -73,31 +94,24 @@ void quitter_application(const std::int32_t panierRef[], std::int32_t nbLignes,
         return;
     }
 
+    // Over the budget, one of three outcomes: a kitty below the overrun, a
+    // kitty that covers it and may be used, a kitty that covers it but is
+    // suspended. A NaN kitty is neither below the overrun nor at least it: it
+    // meets none of the three cases, falls to the last branch with the
+    // suspended kitty, and nothing more is printed.
     const float depassement = total - budget;
     if (cagnotteClient < depassement) {
         std::printf("Attention : %s", avertissements.texte);
         std::fputs("Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la déduire et payer\n", stdout);
         std::printf("Montant de votre cagnotte %.2f\n", static_cast<double>(cagnotteClient));
-        return;
+    } else if (cagnotteClient >= depassement && !suspendue && client >= 0) {
+        std::printf("Attention : %s", avertissements.texte);
+        std::fputs("Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour payer.\n", stdout);
+        std::printf("Montant de votre cagnotte %.2f\n", static_cast<double>(cagnotteClient));
+        proposerDeduction(numClient, depassement, numClientColonne, cagnotte, nbClients, client);
+    } else {
+        // Suspended, or NaN: nothing more is printed.
     }
-    if (!(cagnotteClient >= depassement) || suspendue || client < 0) {
-        return;
-    }
-    std::printf("Attention : %s", avertissements.texte);
-    std::fputs("Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour payer.\n", stdout);
-    std::printf("Montant de votre cagnotte %.2f\n", static_cast<double>(cagnotteClient));
-
-    const std::int32_t reponse = lectureEntier(
-        "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ",
-        zeroOuUn, "ERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non : ", Mode::LigneGardee);
-    if (reponse == 0) {
-        return;
-    }
-    const float montant = lectureMontantSuffisant(depassement);
-    if (deduire_cagnotte(numClient, montant, numClientColonne, cagnotte, nbClients) == 0) {
-        std::fputs("Le montant a été déduit de votre cagnotte.\n", stdout);
-    }
-    std::printf("Il vous reste %.2f euros dans votre cagnotte.\n", static_cast<double>(cagnotte[client]));
 }
 
 std::int32_t deduire_cagnotte(std::int32_t numClient, float montant,
