@@ -2,38 +2,61 @@
 #   make run   builds the program and starts it on the sample data in donnee/
 #   make test  builds with warnings as errors and runs every test, plainly
 #              and under AddressSanitizer + UndefinedBehaviorSanitizer
+#
+# Each command has a build folder of its own, and each configure states every
+# choice it depends on, so that no cached setting passes from one to another:
+#   build/           make build, make run, make bench: optimised, program only,
+#                    warnings shown but never errors (a shop's build);
+#   build-test/      make test, plain half: warnings are errors, every test;
+#   build-sanitize/  make test, sanitizer half (also used by make fuzz).
+# The folders may be moved (make build BUILD=/tmp/b) and CMAKE_OPTIONS adds
+# options to every configure, as shell words (make build CMAKE_OPTIONS=-DX=1).
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD ?= build
+BUILD_TEST ?= build-test
+BUILD_SANITIZE ?= build-sanitize
+CMAKE_OPTIONS ?=
+
+OPTIONS_BUILD = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOUTIQUE_WERROR=OFF -DBOUTIQUE_TESTS=OFF \
+                -DBOUTIQUE_SANITIZE=OFF
+OPTIONS_TEST = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOUTIQUE_WERROR=ON -DBOUTIQUE_TESTS=ON \
+               -DBOUTIQUE_SANITIZE=OFF
+OPTIONS_SANITIZE = -DCMAKE_BUILD_TYPE=Debug -DBOUTIQUE_WERROR=ON -DBOUTIQUE_TESTS=ON \
+                   -DBOUTIQUE_SANITIZE=ON
 
 .PHONY: run build test test-plain test-sanitize clean
 
 build:
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build -j $(JOBS)
+	cmake -S . -B $(BUILD) $(OPTIONS_BUILD) $(CMAKE_OPTIONS)
+	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	@if [ ! -e donnee ]; then cp -R exemple/donnee donnee && chmod 600 donnee/mdp.txt && echo "donnee/ créé à partir de exemple/donnee"; fi
-	./build/boutique
+	$(BUILD)/boutique
 
+# The tests need GoogleTest: without it the configure stops and says so.
 test: test-plain test-sanitize
 
-test-plain: build
-	cd build && ctest --output-on-failure -j $(JOBS)
+test-plain:
+	cmake -S . -B $(BUILD_TEST) $(OPTIONS_TEST) $(CMAKE_OPTIONS)
+	cmake --build $(BUILD_TEST) -j $(JOBS)
+	cd $(BUILD_TEST) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 test-sanitize:
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBOUTIQUE_SANITIZE=ON
-	cmake --build build-sanitize -j $(JOBS)
-	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(BUILD_SANITIZE) $(OPTIONS_SANITIZE) $(CMAKE_OPTIONS)
+	cmake --build $(BUILD_SANITIZE) -j $(JOBS)
+	cd $(BUILD_SANITIZE) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 clean:
-	rm -rf build build-sanitize
+	rm -rf $(BUILD) $(BUILD_TEST) $(BUILD_SANITIZE)
 
 # make bench: scripted sessions of 100,000 and 200,000 answers against the
 # optimised build; answers/s, output bytes/s, the floor set by cat, and a check
 # that the cost per answer does not grow with the session's length.
 .PHONY: bench
 bench: build
-	tests/robustesse/bench.sh build
+	tests/robustesse/bench.sh $(BUILD)
 
 # make fuzz: the two fuzz targets under clang's libFuzzer (with ASan + UBSan),
 # FUZZ_SECONDS seconds each, then the stress run of the whole program for as
@@ -55,10 +78,10 @@ fuzz-outils:
 
 fuzz: fuzz-outils
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DBOUTIQUE_FUZZ=ON "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
+	  -DBOUTIQUE_FUZZ=ON -DBOUTIQUE_TESTS=OFF -DBOUTIQUE_WERROR=OFF "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
 	cmake --build build-fuzz -j $(JOBS) --target console_fuzz fichiers_fuzz stress
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBOUTIQUE_SANITIZE=ON
-	cmake --build build-sanitize -j $(JOBS) --target boutique
+	cmake -S . -B $(BUILD_SANITIZE) $(OPTIONS_SANITIZE) $(CMAKE_OPTIONS)
+	cmake --build $(BUILD_SANITIZE) -j $(JOBS) --target boutique
 	mkdir -p build-fuzz/trouvailles build-fuzz/corpus/console build-fuzz/corpus/fichiers
 	for cible in console fichiers; do \
 	  build-fuzz/tests/fuzz/$${cible}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
@@ -66,5 +89,5 @@ fuzz: fuzz-outils
 	    -artifact_prefix=$(CURDIR)/build-fuzz/trouvailles/$${cible}- \
 	    $(CURDIR)/build-fuzz/corpus/$${cible} $(CURDIR)/tests/fuzz/corpus/$${cible} || exit 1; \
 	done
-	cd build-fuzz/trouvailles && ../tests/fuzz/stress $(CURDIR)/build-sanitize/boutique \
+	cd build-fuzz/trouvailles && ../tests/fuzz/stress $(abspath $(BUILD_SANITIZE))/boutique \
 	  --graine $$(date +%s) --duree $(FUZZ_SECONDS) --corpus $(CURDIR)/tests/fuzz/corpus/stress
