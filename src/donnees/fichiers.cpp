@@ -71,7 +71,7 @@ std::int32_t charger(const char* chemin, std::int32_t capacite, Enregistrement (
         rapportSysteme("fopen", errno);
         conserver = errno != ENOENT;
     } else {
-        char fenetre[1 << 14];
+        char fenetre[FENETRE_DONNEES];
         Flux flux;
         ouvrirFlux(flux, fd, fenetre, sizeof fenetre);
         std::int32_t i = 0;

@@ -31,7 +31,7 @@ bool lireFichierMDP(char stocke[], std::size_t& longueur, std::int32_t& decalage
     if (fd < 0) {
         return false;
     }
-    char fenetre[256];
+    char fenetre[FENETRE_MDP];
     Flux flux;
     ouvrirFlux(flux, fd, fenetre, sizeof fenetre);
     bool lu = lireMot(flux, stocke, LONGUEUR_MAX_MDP + 1, longueur) == Lu::Valeur &&

@@ -24,7 +24,7 @@ struct TerminalMasque {
 // The console's own state: standard input read ahead through a window, the
 // buffer of standard output, and the terminal while a word is hidden.
 struct Console {
-    char fenetre[1 << 16];
+    char fenetre[FENETRE_CONSOLE];
     Flux entree;
     bool prete;
     void (*fin)();

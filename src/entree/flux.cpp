@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -57,9 +58,9 @@ bool remplir(Flux& flux)
     }
 }
 
-// The byte k places ahead of the next unread one, FIN_DU_FLUX after the last
-// one, FENETRE_PLEINE when it lies beyond the window.
-int octet(Flux& flux, std::size_t k)
+// The byte k places ahead of the first byte of the window, FIN_DU_FLUX after
+// the last one, FENETRE_PLEINE when it lies beyond the window.
+int octetFenetre(Flux& flux, std::size_t k)
 {
     while (flux.debut + k >= flux.fin) {
         if (!remplir(flux)) {
@@ -72,60 +73,58 @@ int octet(Flux& flux, std::size_t k)
     return static_cast<unsigned char>(flux.tampon[flux.debut + k]);
 }
 
+// The number of unread bytes kept ahead of the window: a sign and zeros.
+std::size_t longueurTete(const Flux& flux)
+{
+    return (flux.signeEnTete != 0 ? 1 : 0) + flux.zerosEnTete;
+}
+
+// The byte k places ahead of the next unread one, as octetFenetre tells it.
+int octet(Flux& flux, std::size_t k)
+{
+    std::size_t tete = longueurTete(flux);
+    if (k < tete) {
+        return k == 0 && flux.signeEnTete != 0 ? static_cast<unsigned char>(flux.signeEnTete)
+                                               : '0';
+    }
+    return octetFenetre(flux, k - tete);
+}
+
+// Consumes the next n unread bytes, all of them already seen with octet().
+void avancer(Flux& flux, std::size_t n)
+{
+    if (n > 0 && flux.signeEnTete != 0) {
+        flux.signeEnTete = 0;
+        --n;
+    }
+    std::size_t zeros = n < flux.zerosEnTete ? n : flux.zerosEnTete;
+    flux.zerosEnTete -= zeros;
+    flux.debut += n - zeros;
+}
+
 void sauterBlancs(Flux& flux)
 {
     while (estBlanc(octet(flux, 0))) {
-        ++flux.debut;
+        avancer(flux, 1);
     }
 }
 
-// Length of the real number that starts at the next unread byte, 0 when none.
-// `finAvantValeur` tells that the stream ended before any digit was seen.
-std::size_t longueurReel(Flux& flux, bool& finAvantValeur)
+// Takes the sign and the leading zeros of the number that starts at the next
+// unread byte out of the window, so that the window holds what follows them.
+// What is unread stays the same.
+void garderTete(Flux& flux)
 {
-    std::size_t k = 0;
-    finAvantValeur = false;
-    int c = octet(flux, k);
-    if (c == '+' || c == '-') {
-        c = octet(flux, ++k);
-    }
-    std::size_t chiffres = 0;
-    while (estChiffre(c)) {
-        ++chiffres;
-        c = octet(flux, ++k);
-    }
-    if (c == '.') {
-        c = octet(flux, ++k);
-        while (estChiffre(c)) {
-            ++chiffres;
-            c = octet(flux, ++k);
+    if (longueurTete(flux) == 0) {
+        int c = octetFenetre(flux, 0);
+        if (c == '+' || c == '-') {
+            flux.signeEnTete = static_cast<char>(c);
+            ++flux.debut;
         }
     }
-    if (c == FENETRE_PLEINE) {
-        return 0; // longer than the window: not taken as a number
+    while (octetFenetre(flux, 0) == '0') {
+        ++flux.zerosEnTete;
+        ++flux.debut;
     }
-    if (chiffres == 0) {
-        finAvantValeur = (c == FIN_DU_FLUX);
-        return 0;
-    }
-    if (c == 'e' || c == 'E') {
-        std::size_t e = k + 1;
-        int d = octet(flux, e);
-        if (d == '+' || d == '-') {
-            d = octet(flux, ++e);
-        }
-        bool exposant = estChiffre(d);
-        while (estChiffre(d)) {
-            d = octet(flux, ++e);
-        }
-        if (d == FENETRE_PLEINE) {
-            return 0; // where the exponent ends cannot be told
-        }
-        if (exposant) {
-            k = e;
-        }
-    }
-    return k;
 }
 
 // Matches "inf", "-inf", "nan" or "-nan" (as printf writes them) at the next
@@ -156,17 +155,134 @@ std::size_t longueurNonFini(Flux& flux, float& valeur)
     return k + 3;
 }
 
-// Converts the `longueur` bytes at the next unread one with `convertir`
-// (strtof or strtod), which sees them as a terminated string.
-template <typename T>
-T convertirJeton(Flux& flux, std::size_t longueur, T (*convertir)(const char*, char**))
+// The significant digits a real keeps; any digit after them only counts by
+// being zero or not. Rounding to the nearest double (or float) changes only
+// across a boundary: a midpoint between two neighbouring doubles, or the one
+// between the largest double and infinity. Every such boundary is a binary
+// fraction whose decimal expansion is exact and has at most 768 significant
+// digits (the longest are the midpoints just above 2^-1022, (2^54 - 1) *
+// 2^-1075); a float's have at most 113. Two texts with the same first 768
+// significant digits (at the same powers of ten) that both have, or both have
+// not, a non-zero digit further on lie strictly between the same two
+// boundaries, or are the same number: they round to the same value. So the
+// text made of the kept digits, a 1 after them when a non-zero digit was
+// dropped, and the power of ten, converts as the whole text does. 800 leaves
+// room to spare.
+constexpr std::size_t CHIFFRES_GARDES = 800;
+
+// The count of exponent digits stops growing here: the power of ten is then
+// far beyond where every value is infinite or zero.
+constexpr std::int64_t EXPOSANT_SATURE = 1000000000000000LL;
+
+// Beyond this power of ten (of the last kept digit), every value is infinite
+// or zero: at most 801 digits times 10^99999 overflows, times 10^-99999
+// underflows.
+constexpr std::int64_t PUISSANCE_BORNEE = 99999;
+
+// What a real number's text says of its value, gathered digit by digit: its
+// significant digits (at most CHIFFRES_GARDES), whether a non-zero digit came
+// after them, and the power of ten of the last kept digit.
+struct Resume {
+    char chiffres[CHIFFRES_GARDES];
+    std::size_t nbChiffres;
+    bool collant;          // a non-zero digit was dropped
+    std::int64_t puissance; // the power of ten of the last kept digit, exponent aside
+    bool exposantNegatif;
+    std::int64_t exposant;  // the written exponent's magnitude, saturated
+};
+
+// Adds a digit of the mantissa, before the point or after it.
+void ajouterChiffre(Resume& r, int c, bool apresLePoint)
 {
-    char* jeton = flux.tampon + flux.debut;
-    char suivant = jeton[longueur];
-    jeton[longueur] = '\0';
-    T valeur = convertir(jeton, nullptr);
-    jeton[longueur] = suivant;
-    return valeur;
+    if (r.nbChiffres == 0 && c == '0') {
+        if (apresLePoint) {
+            --r.puissance; // a zero before the first significant digit
+        }
+        return;
+    }
+    if (r.nbChiffres < CHIFFRES_GARDES) {
+        r.chiffres[r.nbChiffres++] = static_cast<char>(c);
+        if (apresLePoint) {
+            --r.puissance;
+        }
+        return;
+    }
+    if (c != '0') {
+        r.collant = true;
+    }
+    if (!apresLePoint) {
+        ++r.puissance; // a dropped digit before the point still counts as a place
+    }
+}
+
+void ajouterChiffreExposant(Resume& r, int c)
+{
+    if (r.exposant < EXPOSANT_SATURE) {
+        r.exposant = r.exposant * 10 + (c - '0');
+    }
+}
+
+// The value of the text summed up in `r`, converted by `convertir` (strtof
+// or strtod) from a short text of the same value.
+template <typename T>
+T valeurDe(const Resume& r, bool negatif, T (*convertir)(const char*, char**))
+{
+    char texte[1 + CHIFFRES_GARDES + 1 + 16];
+    std::size_t n = 0;
+    if (negatif) {
+        texte[n++] = '-';
+    }
+    if (r.nbChiffres == 0) {
+        texte[n++] = '0';
+        texte[n] = '\0';
+        return convertir(texte, nullptr);
+    }
+    std::memcpy(texte + n, r.chiffres, r.nbChiffres);
+    n += r.nbChiffres;
+    std::int64_t puissance = r.puissance;
+    if (r.collant) {
+        texte[n++] = '1';
+        --puissance;
+    }
+    puissance += r.exposantNegatif ? -r.exposant : r.exposant;
+    if (puissance > PUISSANCE_BORNEE) {
+        puissance = PUISSANCE_BORNEE;
+    } else if (puissance < -PUISSANCE_BORNEE) {
+        puissance = -PUISSANCE_BORNEE;
+    }
+    std::snprintf(texte + n, sizeof texte - n, "e%lld", static_cast<long long>(puissance));
+    return convertir(texte, nullptr);
+}
+
+// A number's bytes seen one after the other from the next unread one, left
+// in the stream until the number is decided; when the window is full, the
+// bytes that surely belong to the number are consumed to make room.
+struct Lecture {
+    Flux& flux;
+    std::size_t vu;      // bytes seen from the next unread one
+    std::size_t retenu;  // of them, the bytes that surely belong to the number
+    bool entame;         // part of the number has been consumed
+};
+
+// The next byte to see (octet() of it).
+int voir(Lecture& l)
+{
+    int c = octet(l.flux, l.vu);
+    if (c == FENETRE_PLEINE && l.retenu > 0) {
+        avancer(l.flux, l.retenu);
+        l.vu -= l.retenu;
+        l.retenu = 0;
+        l.entame = true;
+        c = octet(l.flux, l.vu);
+    }
+    return c;
+}
+
+// The byte just seen belongs to the number.
+void retenir(Lecture& l)
+{
+    ++l.vu;
+    l.retenu = l.vu;
 }
 
 // Reads a real number ("%f" or "%lf" by `convertir`), kept only when
@@ -179,17 +295,60 @@ Lu lireNombreReel(Flux& flux, T& valeur, T (*convertir)(const char*, char**),
     if (octet(flux, 0) == FIN_DU_FLUX) {
         return Lu::Fin;
     }
-    bool finAvantValeur = false;
-    std::size_t n = longueurReel(flux, finAvantValeur);
-    if (n == 0) {
-        return finAvantValeur ? Lu::Fin : Lu::Echec;
+    garderTete(flux);
+    const bool negatif = flux.signeEnTete == '-';
+    Resume r{};
+    bool chiffre = flux.zerosEnTete > 0;
+    Lecture l{flux, longueurTete(flux), chiffre ? longueurTete(flux) : 0, false};
+    int c = voir(l);
+    while (estChiffre(c)) {
+        ajouterChiffre(r, c, false);
+        chiffre = true;
+        retenir(l);
+        c = voir(l);
     }
-    T lu = convertirJeton<T>(flux, n, convertir);
+    if (c == '.') {
+        if (chiffre) {
+            retenir(l);
+        } else {
+            ++l.vu;
+        }
+        c = voir(l);
+        while (estChiffre(c)) {
+            ajouterChiffre(r, c, true);
+            chiffre = true;
+            retenir(l);
+            c = voir(l);
+        }
+    }
+    if (!chiffre) {
+        return c == FIN_DU_FLUX ? Lu::Fin : Lu::Echec;
+    }
+    if (c == 'e' || c == 'E') {
+        ++l.vu;
+        int d = voir(l);
+        bool exposantNegatif = false;
+        if (d == '+' || d == '-') {
+            exposantNegatif = d == '-';
+            ++l.vu;
+            d = voir(l);
+        }
+        r.exposantNegatif = exposantNegatif;
+        while (estChiffre(d)) {
+            ajouterChiffreExposant(r, d);
+            retenir(l);
+            d = voir(l);
+        }
+    }
+    T lu = valeurDe<T>(r, negatif, convertir);
     if (!representable(lu)) {
+        if (l.entame) {
+            avancer(flux, l.retenu); // what was consumed cannot be given back
+        }
         return Lu::Echec;
     }
     valeur = lu;
-    flux.debut += n;
+    avancer(flux, l.retenu);
     return Lu::Valeur;
 }
 
@@ -205,39 +364,42 @@ void ouvrirFlux(Flux& flux, int fd, char* tampon, std::size_t capacite, void (*a
     flux.epuise = false;
     flux.erreur = 0;
     flux.avantAttente = avantAttente;
+    flux.signeEnTete = 0;
+    flux.zerosEnTete = 0;
 }
 
 Lu lireEntier(Flux& flux, std::int32_t& valeur)
 {
     sauterBlancs(flux);
-    std::size_t k = 0;
-    int c = octet(flux, 0);
-    if (c == FIN_DU_FLUX) {
+    if (octet(flux, 0) == FIN_DU_FLUX) {
         return Lu::Fin;
     }
-    bool negatif = false;
-    if (c == '+' || c == '-') {
-        negatif = (c == '-');
-        c = octet(flux, ++k);
-    }
-    if (!estChiffre(c)) {
-        return c == FIN_DU_FLUX ? Lu::Fin : Lu::Echec;
-    }
+    garderTete(flux);
+    const bool negatif = flux.signeEnTete == '-';
+    bool chiffre = flux.zerosEnTete > 0;
+    std::size_t k = longueurTete(flux);
+    int c = octet(flux, k);
     // The magnitude is bounded by 2^31 (the most negative value).
     const std::int64_t limite = negatif ? 2147483648LL : 2147483647LL;
     std::int64_t grandeur = 0;
     while (estChiffre(c)) {
+        chiffre = true;
         grandeur = grandeur * 10 + (c - '0');
         if (grandeur > limite) {
             return Lu::Echec;
         }
         c = octet(flux, ++k);
     }
+    if (!chiffre) {
+        return c == FIN_DU_FLUX ? Lu::Fin : Lu::Echec;
+    }
     if (c == FENETRE_PLEINE) {
-        return Lu::Echec; // longer than the window: not taken as a number
+        // Only a window smaller than FENETRE_MINIMALE cannot hold ten
+        // significant digits and the byte after them.
+        return Lu::Echec;
     }
     valeur = static_cast<std::int32_t>(negatif ? -grandeur : grandeur);
-    flux.debut += k;
+    avancer(flux, k);
     return Lu::Valeur;
 }
 
@@ -247,7 +409,7 @@ Lu lireReel(Flux& flux, float& valeur, bool nonFinisAdmis)
     if (nonFinisAdmis) {
         std::size_t n = longueurNonFini(flux, valeur);
         if (n > 0) {
-            flux.debut += n;
+            avancer(flux, n);
             return Lu::Valeur;
         }
     }
@@ -277,7 +439,7 @@ Lu lireMot(Flux& flux, char* mot, std::size_t capacite, std::size_t& longueur)
             mot[longueur] = static_cast<char>(c);
         }
         ++longueur;
-        ++flux.debut;
+        avancer(flux, 1);
         c = octet(flux, 0);
     }
     if (capacite > 0) {
@@ -293,7 +455,7 @@ void viderLigne(Flux& flux)
         if (c < 0) {
             return;
         }
-        ++flux.debut;
+        avancer(flux, 1);
         if (c == '\n') {
             return;
         }
@@ -308,10 +470,18 @@ bool resteQueDesBlancs(Flux& flux)
 
 bool resteQueDesBlancsEnAttente(const Flux& flux)
 {
+    if (longueurTete(flux) > 0) {
+        return false;
+    }
     for (std::size_t i = flux.debut; i < flux.fin; ++i) {
         if (!estBlanc(static_cast<unsigned char>(flux.tampon[i]))) {
             return false;
         }
     }
     return true;
+}
+
+std::size_t octetsEnAvance(const Flux& flux)
+{
+    return longueurTete(flux) + (flux.fin - flux.debut);
 }

@@ -3,8 +3,8 @@
 // The input is a small program followed by the bytes to read:
 //   byte 0      the reader: below 0x80 the console on standard input (its
 //               own window); from 0x80 a stream over a file descriptor with a
-//               window of 1 + (byte & 0x3f) bytes, read from a directory (a
-//               read error at once) when bit 0x40 is set;
+//               window of FENETRE_MINIMALE - 1 + (byte & 0x3f) bytes, read
+//               from a directory (a read error at once) when bit 0x40 is set;
 //   byte 1      the number of steps, 1 + byte % 32;
 //   then        one byte per step: a conversion or a reading rule and its
 //               settings;
@@ -500,7 +500,7 @@ void essayerConsole(const std::uint8_t* pas, std::size_t nbPas, const std::uint8
 void essayerFlux(std::size_t fenetre, bool erreurDeLecture, const std::uint8_t* pas,
                  std::size_t nbPas, const std::uint8_t* texte, std::size_t taille)
 {
-    static char tampon[64 + 1 + GARDE];
+    static char tampon[FENETRE_MINIMALE + 63 + GARDE];
     std::size_t capacite = fenetre + 1;
     std::memset(tampon, MOTIF, sizeof tampon);
     int fd = entreeFd;
@@ -528,7 +528,7 @@ void essayerFlux(std::size_t fenetre, bool erreurDeLecture, const std::uint8_t* 
             return 0;
         }
         off_t livre = lseek(fd, 0, SEEK_CUR);
-        return static_cast<std::size_t>(livre) - (flux.fin - flux.debut);
+        return static_cast<std::size_t>(livre) - octetsEnAvance(flux);
     };
 
     static char mot[4096 + GARDE];
@@ -648,7 +648,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     if (donnees[0] < 0x80) {
         essayerConsole(pas, nbPas, texte, longueur);
     } else {
-        essayerFlux(1 + (donnees[0] & 0x3f), (donnees[0] & 0x40) != 0, pas, nbPas, texte, longueur);
+        essayerFlux(FENETRE_MINIMALE - 1 + (donnees[0] & 0x3f), (donnees[0] & 0x40) != 0, pas, nbPas,
+                    texte, longueur);
     }
     return 0;
 }
@@ -684,21 +685,31 @@ std::string entreeGeneree(std::mt19937_64& alea)
     std::size_t nbJetons = alea() % 40;
     for (std::size_t i = 0; i < nbJetons; ++i) {
         switch (alea() % 13) {
-        case 0: { // a long number, for the windows
-            std::size_t n = 1 + alea() % (flux ? 80 : 12);
+        case 0: { // a long number, for the windows: leading zeros, many
+                  // digits, a long fraction, an exponent with leading zeros
+            std::size_t n = 1 + alea() % (flux ? 200 : 12);
             if (alea() % 2) {
                 s += '-';
             }
+            bool zeros = alea() % 2;
             for (std::size_t k = 0; k < n; ++k) {
-                s += static_cast<char>(alea() % 3 == 0 ? '0' + alea() % 10 : '0');
+                s += static_cast<char>(zeros || alea() % 3 != 0 ? '0' : '0' + alea() % 10);
             }
+            s += std::to_string(alea() % (alea() % 2 ? 1000 : 10000000000000ULL));
             if (alea() % 2) {
                 s += '.';
-                s += std::to_string(alea() % 1000);
+                std::size_t f = alea() % (flux ? 150 : 8);
+                for (std::size_t k = 0; k < f; ++k) {
+                    s += static_cast<char>('0' + alea() % 10);
+                }
             }
             if (alea() % 3 == 0) {
                 s += 'e';
-                s += std::to_string(static_cast<int>(alea() % 90) - 45);
+                if (alea() % 2) {
+                    s += alea() % 2 ? '-' : '+';
+                }
+                s += std::string(alea() % (flux ? 100 : 3), '0');
+                s += std::to_string(alea() % 400);
             }
             break;
         }
@@ -715,10 +726,25 @@ std::string entreeGeneree(std::mt19937_64& alea)
             s += blancs[alea() % (sizeof blancs / sizeof blancs[0])];
         }
     }
-    // Now and then, a number longer than the console's window.
+    // Now and then, a number longer than the console's window: leading
+    // zeros, or digits that make it infinite or not with its exponent.
     if (!flux && alea() % 400 == 0) {
-        s += std::string(modele::FENETRE_CONSOLE + alea() % 4 - 2, '0');
-        s += "7 8\n";
+        switch (alea() % 3) {
+        case 0:
+            s += std::string(modele::FENETRE_CONSOLE + alea() % 4 - 2, '0');
+            s += "7 8\n";
+            break;
+        case 1:
+            s += "-1";
+            s += std::string(modele::FENETRE_CONSOLE + alea() % 4 - 2, '0');
+            s += alea() % 2 ? "e-65500 2\n" : " 3\n";
+            break;
+        default:
+            s += "0.";
+            s += std::string(modele::FENETRE_CONSOLE + alea() % 4 - 2, '0');
+            s += "15e65530 4\n";
+            break;
+        }
     }
     return s;
 }

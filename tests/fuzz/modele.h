@@ -13,10 +13,15 @@
 // consumes only the blanks it skipped. A conversion that meets the end before
 // it has found its value gives "end of input".
 //
-// The reader holds what it reads ahead in a window of a fixed size. A number
-// must be decided within that window: a number whose text, with the byte that
-// tells where it ends, does not fit in the window is a failed read.
+// A number may be of any length: the reader holds what it reads ahead in a
+// window of a fixed size, yet reads every number as if there were none, with
+// one exception. A refused real (an infinite value) whose text, after its
+// sign and the leading zeros of its integer part, does not fit in the window
+// with the bytes that tell where it ends, has been read past the window: it is
+// used up whole instead of being left in the input.
 #pragma once
+
+#include "entree/fenetres.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -63,8 +68,8 @@ struct Texte {
         }
     }
 
-    // True when the byte at `debut` + k can be seen from `debut` (it, or the
-    // end of the text, lies within the window).
+    // True when the byte at i can be seen from `debut` (it, or the end of
+    // the text, lies within the window).
     bool visible(std::size_t debut, std::size_t i) const
     {
         return fenetre == 0 || i - debut < fenetre;
@@ -94,10 +99,6 @@ inline Issue entier(Texte& t, std::int32_t& valeur)
         ++i;
     }
     std::size_t j = finChiffres(t, i);
-    // The digits, and then the byte after them, must be seen.
-    if (!t.visible(s, j)) {
-        return Issue::Echec;
-    }
     if (j == i) {
         return t.auBout(i) ? Issue::Fin : Issue::Echec;
     }
@@ -121,12 +122,18 @@ inline Issue entier(Texte& t, std::int32_t& valeur)
 }
 
 // The extent [s, fin) of the real number text at s (after the blanks).
-// Returns Valeur with *fin set, Echec or Fin.
-inline Issue etendueReel(const Texte& t, std::size_t s, std::size_t& fin)
+// Returns Valeur with *fin set, Echec or Fin. `auDelaDeLaFenetre` tells that
+// the text, from its first significant byte, and the bytes that tell where it
+// ends do not all fit in the window.
+inline Issue etendueReel(const Texte& t, std::size_t s, std::size_t& fin, bool& auDelaDeLaFenetre)
 {
     std::size_t i = s;
     if (!t.auBout(i) && (t.octets[i] == '+' || t.octets[i] == '-')) {
         ++i;
+    }
+    std::size_t significatif = i;
+    while (!t.auBout(significatif) && t.octets[significatif] == '0') {
+        ++significatif;
     }
     std::size_t a = finChiffres(t, i);
     std::size_t chiffres = a - i;
@@ -136,12 +143,11 @@ inline Issue etendueReel(const Texte& t, std::size_t s, std::size_t& fin)
         chiffres += b - (j + 1);
         j = b;
     }
-    if (!t.visible(s, j)) {
-        return Issue::Echec;
-    }
     if (chiffres == 0) {
         return t.auBout(j) ? Issue::Fin : Issue::Echec;
     }
+    // The byte after the mantissa is seen.
+    std::size_t dernierVu = j;
     if (!t.auBout(j) && (t.octets[j] == 'e' || t.octets[j] == 'E')) {
         std::size_t e = j + 1;
         if (!t.auBout(e) && (t.octets[e] == '+' || t.octets[e] == '-')) {
@@ -149,14 +155,13 @@ inline Issue etendueReel(const Texte& t, std::size_t s, std::size_t& fin)
         }
         std::size_t f = finChiffres(t, e);
         // Whether the exponent is complete is decided by the byte at f
-        // (a digit run) or at e (none): that byte must be seen.
-        if (!t.visible(s, f)) {
-            return Issue::Echec;
-        }
+        // (a digit run) or at e (none).
+        dernierVu = f;
         if (f > e) {
             j = f;
         }
     }
+    auDelaDeLaFenetre = !t.visible(significatif, dernierVu);
     fin = j;
     return Issue::Valeur;
 }
@@ -166,16 +171,14 @@ inline std::string texteDe(const Texte& t, std::size_t s, std::size_t fin)
     return std::string(reinterpret_cast<const char*>(t.octets) + s, fin - s);
 }
 
-// "inf", "-inf", "nan", "-nan" at s: their length, 0 when none (or when they
-// do not fit in the window).
+// "inf", "-inf", "nan", "-nan" at s: their length, 0 when none.
 inline std::size_t nonFini(const Texte& t, std::size_t s, float& valeur)
 {
     static const char* const formes[4] = {"inf", "-inf", "nan", "-nan"};
     static const float valeurs[4] = {INFINITY, -INFINITY, NAN, -NAN};
     for (int f = 0; f < 4; ++f) {
         std::size_t n = std::strlen(formes[f]);
-        if (s + n <= t.taille && t.visible(s, s + n - 1) &&
-            std::memcmp(t.octets + s, formes[f], n) == 0) {
+        if (s + n <= t.taille && std::memcmp(t.octets + s, formes[f], n) == 0) {
             valeur = valeurs[f];
             return n;
         }
@@ -198,12 +201,16 @@ inline Issue reel(Texte& t, float& valeur, bool nonFinisAdmis = false)
         }
     }
     std::size_t fin = 0;
-    Issue e = etendueReel(t, s, fin);
+    bool auDela = false;
+    Issue e = etendueReel(t, s, fin, auDela);
     if (e != Issue::Valeur) {
         return e;
     }
     float v = std::strtof(texteDe(t, s, fin).c_str(), nullptr);
     if (std::isinf(v)) {
+        if (auDela) {
+            t.pos = fin;
+        }
         return Issue::Echec;
     }
     valeur = v;
@@ -219,12 +226,16 @@ inline Issue reelDouble(Texte& t, double& valeur)
         return Issue::Fin;
     }
     std::size_t fin = 0;
-    Issue e = etendueReel(t, s, fin);
+    bool auDela = false;
+    Issue e = etendueReel(t, s, fin, auDela);
     if (e != Issue::Valeur) {
         return e;
     }
     double v = std::strtod(texteDe(t, s, fin).c_str(), nullptr);
     if (std::isinf(v) || std::isinf(static_cast<float>(v))) {
+        if (auDela) {
+            t.pos = fin;
+        }
         return Issue::Echec;
     }
     valeur = v;
@@ -374,8 +385,8 @@ inline std::string texteClients(const std::vector<Client>& lignes)
     return s;
 }
 
-// The window of the reader of the data files, and of the console.
-constexpr std::size_t FENETRE_FICHIERS = (1 << 14) - 1;
-constexpr std::size_t FENETRE_CONSOLE = (1 << 16) - 1;
+// The bytes the reader of the data files, and the console, hold ahead.
+constexpr std::size_t FENETRE_FICHIERS = FENETRE_DONNEES - 1;
+constexpr std::size_t FENETRE_CONSOLE = ::FENETRE_CONSOLE - 1;
 
 } // namespace modele
