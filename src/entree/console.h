@@ -33,7 +33,8 @@ void reinitialiserConsole(int fd);
 
 // The conversions on standard input (see entree/flux.h for their grammar).
 // Each returns true with a value, false on a failed read, leaving the bytes
-// that made it fail in the input; at end of input it ends the run.
+// that made it fail in the input (but for a refused real read past the
+// window, used up); at end of input it ends the run.
 bool saisirEntier(std::int32_t& valeur);
 bool saisirReel(float& valeur);
 bool saisirDouble(double& valeur);

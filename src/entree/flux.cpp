@@ -184,11 +184,11 @@ constexpr std::int64_t PUISSANCE_BORNEE = 99999;
 // after them, and the power of ten of the last kept digit.
 struct Resume {
     char chiffres[CHIFFRES_GARDES];
-    std::size_t nbChiffres;
-    bool collant;          // a non-zero digit was dropped
-    std::int64_t puissance; // the power of ten of the last kept digit, exponent aside
-    bool exposantNegatif;
-    std::int64_t exposant;  // the written exponent's magnitude, saturated
+    std::size_t nbChiffres = 0;
+    bool collant = false;       // a non-zero digit was dropped
+    std::int64_t puissance = 0; // the power of ten of the last kept digit, exponent aside
+    bool exposantNegatif = false;
+    std::int64_t exposant = 0;  // the written exponent's magnitude, saturated
 };
 
 // Adds a digit of the mantissa, before the point or after it.
@@ -297,7 +297,7 @@ Lu lireNombreReel(Flux& flux, T& valeur, T (*convertir)(const char*, char**),
     }
     garderTete(flux);
     const bool negatif = flux.signeEnTete == '-';
-    Resume r{};
+    Resume r;
     bool chiffre = flux.zerosEnTete > 0;
     Lecture l{flux, longueurTete(flux), chiffre ? longueurTete(flux) : 0, false};
     int c = voir(l);
