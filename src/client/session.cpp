@@ -87,8 +87,9 @@ void global_client()
     panier.nbLignes = 0;
     session.budget = -1.0;
 
-    articles.nbArticles =
-        chargementArticles(articles.ref, articles.poids, articles.volume, articles.prix, CAPACITE);
+    // A client session never rewrites the catalogue: nothing to keep for a save.
+    articles.nbArticles = chargementArticles(articles.ref, articles.poids, articles.volume,
+                                             articles.prix, CAPACITE, nullptr);
     bool conserverClients = false;
     clients.nbClients = charger_clients(clients.numClient, clients.cagnotte, clients.etat, CAPACITE,
                                         &conserverClients);

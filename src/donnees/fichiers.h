@@ -18,22 +18,24 @@ constexpr const char* FICHIER_CLIENTS = "donnee/client.txt";
 // A further complete record after `capacite` ones brings "Tableau plein"; an
 // unreadable record stops the load with a warning. In those cases, and when
 // the file exists but cannot be read, *conserverAncien is set: the next save
-// must first keep the former file as a .bak.
+// must first keep the former file as a .bak. Every caller says where that
+// flag goes; nullptr only for a file the caller never saves.
 std::int32_t chargementArticles(std::int32_t ref[], float poids[], float volume[], float prix[],
-                                std::int32_t capacite, bool* conserverAncien = nullptr);
+                                std::int32_t capacite, bool* conserverAncien);
 
 // The same for the clients.
 std::int32_t charger_clients(std::int32_t numClient[], float cagnotte[], std::int32_t etat[],
-                             std::int32_t capacite, bool* conserverAncien = nullptr);
+                             std::int32_t capacite, bool* conserverAncien);
 
 // Writes rows 0 to nbArticles - 1 to the catalogue file, replacing it whole.
-// With conserverAncien, the former file is first kept as articles.txt.bak.
+// With conserverAncien, the former file is first kept as articles.txt.bak;
+// every caller passes the flag its load set.
 // Returns true when the file holds the table; on failure reports
 // "\n Problème ouverture ficher\n" and leaves the old file as it was.
 bool sauvegardArticles(const std::int32_t ref[], const float poids[], const float volume[],
-                       const float prix[], std::int32_t nbArticles, bool conserverAncien = false);
+                       const float prix[], std::int32_t nbArticles, bool conserverAncien);
 
 // The same for the clients; a failure is reported as "fopen: <error>".
 bool sauvegarde_clients(const std::int32_t numClient[], const float cagnotte[],
                         const std::int32_t etat[], std::int32_t nbClients,
-                        bool conserverAncien = false);
+                        bool conserverAncien);

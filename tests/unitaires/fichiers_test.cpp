@@ -114,17 +114,17 @@ TEST_F(Fichiers, FormatsEcrits)
     const float poids[] = {1.5f, 0.005f};
     const float volume[] = {2.0f, 1e6f};
     const float prix[] = {3.25f, 2.345f};
-    ASSERT_TRUE(sauvegardArticles(ref, poids, volume, prix, 2));
+    ASSERT_TRUE(sauvegardArticles(ref, poids, volume, prix, 2, false));
     EXPECT_EQ(lireFichier(FICHIER_ARTICLES),
               "\t 7\t  1.50\t 2.00\t 3.25\n\t -3\t  0.00\t 1000000.00\t 2.35\n");
 
     const std::int32_t num[] = {1, 2, 3};
     const float cagnotte[] = {1.005f, 2.345f, -0.5f};
     const std::int32_t etat[] = {0, 1, 7};
-    ASSERT_TRUE(sauvegarde_clients(num, cagnotte, etat, 3));
+    ASSERT_TRUE(sauvegarde_clients(num, cagnotte, etat, 3, false));
     EXPECT_EQ(lireFichier(FICHIER_CLIENTS), "1 1.00 0\n2 2.35 1\n3 -0.50 7\n");
 
-    ASSERT_TRUE(sauvegarde_clients(num, cagnotte, etat, -1));
+    ASSERT_TRUE(sauvegarde_clients(num, cagnotte, etat, -1, false));
     EXPECT_EQ(lireFichier(FICHIER_CLIENTS), "");
 }
 
@@ -135,7 +135,7 @@ TEST_F(Fichiers, SauvegardeGardeLesDroits)
     const std::int32_t num[] = {2};
     const float cagnotte[] = {1.0f};
     const std::int32_t etat[] = {0};
-    ASSERT_TRUE(sauvegarde_clients(num, cagnotte, etat, 1));
+    ASSERT_TRUE(sauvegarde_clients(num, cagnotte, etat, 1, false));
     struct stat apres;
     ASSERT_EQ(stat(FICHIER_CLIENTS, &apres), 0);
     EXPECT_EQ(apres.st_mode & 0777, 0640u);
@@ -153,7 +153,7 @@ TEST_F(Fichiers, DossierQuiNePrendPasDeNouveauFichier)
     const float cagnotte[] = {1.0f};
     const std::int32_t etat[] = {0};
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(sauvegarde_clients(num, cagnotte, etat, 1));
+    EXPECT_FALSE(sauvegarde_clients(num, cagnotte, etat, 1, false));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "fopen: Is a directory\n");
     EXPECT_EQ(lireFichier(FICHIER_CLIENTS), "1 5.00 0\n");
 
@@ -161,7 +161,7 @@ TEST_F(Fichiers, DossierQuiNePrendPasDeNouveauFichier)
     mkdir("donnee/articles.txt.nouveau", 0755);
     ecrireFichier("donnee/articles.txt.nouveau/garde", "");
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(sauvegardArticles(num, cagnotte, cagnotte, cagnotte, 1));
+    EXPECT_FALSE(sauvegardArticles(num, cagnotte, cagnotte, cagnotte, 1, false));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n Problème ouverture ficher\n");
     EXPECT_EQ(lireFichier(FICHIER_ARTICLES), "\t 1\t  1.00\t 1.00\t 1.00\n");
 }
@@ -209,7 +209,7 @@ TEST_F(Fichiers, FichierNonInscriptibleNonRemplace)
         const float cagnotte[] = {1.0f};
         const std::int32_t etat[] = {0};
         testing::internal::CaptureStderr();
-        bool fait = sauvegarde_clients(num, cagnotte, etat, 1);
+        bool fait = sauvegarde_clients(num, cagnotte, etat, 1, false);
         std::string message = testing::internal::GetCapturedStderr();
         return !fait && message == "fopen: Permission denied\n" ? 0 : 1;
     });
