@@ -68,8 +68,10 @@ std::int32_t charger(const char* chemin, std::int32_t capacite, Enregistrement (
     std::int32_t lus = -1;
     int fd = open(chemin, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        rapportSysteme("fopen", errno);
-        conserver = errno != ENOENT;
+        // Taken first: the report flushes standard output, which may set errno.
+        int erreur = errno;
+        rapportSysteme("fopen", erreur);
+        conserver = erreur != ENOENT;
     } else {
         char fenetre[FENETRE_DONNEES];
         Flux flux;

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <stdio_ext.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -105,6 +108,31 @@ TEST_F(Fichiers, FichierAbsentOuRepertoire)
               -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "fopen: Is a directory\n");
     EXPECT_TRUE(conserver);
+}
+
+TEST_F(Fichiers, FichierAbsentSortiePleineRienAGarder)
+{
+    // Standard output on a full device, a prompt waiting in its buffer: the
+    // flush before the report fails with an error of its own, and the load
+    // must still know the file was missing (its save then makes no .bak).
+    std::fflush(stdout);
+    int sortie = dup(1);
+    int plein = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(plein, 0);
+    dup2(plein, 1);
+    conserver = true;
+    testing::internal::CaptureStderr();
+    std::printf("Vous choisissez l'interface n°: ");
+    std::int32_t n = chargementArticles(nullptr, nullptr, nullptr, nullptr, CAPACITE, &conserver);
+    erreur = testing::internal::GetCapturedStderr();
+    __fpurge(stdout);
+    clearerr(stdout);
+    dup2(sortie, 1);
+    close(sortie);
+    close(plein);
+    EXPECT_EQ(n, -1);
+    EXPECT_FALSE(conserver);
+    EXPECT_EQ(erreur, "fopen: No such file or directory\n");
 }
 
 TEST_F(Fichiers, FormatsEcrits)
