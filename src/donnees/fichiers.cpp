@@ -1,12 +1,13 @@
 #include "donnees/fichiers.h"
 
+#include "donnees/ouverture.h"
 #include "donnees/remplacement.h"
 #include "entree/console.h"
 #include "entree/flux.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -66,10 +67,12 @@ std::int32_t charger(const char* chemin, std::int32_t capacite, Enregistrement (
 {
     bool conserver = false;
     std::int32_t lus = -1;
-    int fd = open(chemin, O_RDONLY | O_CLOEXEC);
+    // The error is taken at the open itself: the report flushes standard
+    // output, which may set errno.
+    int erreur = 0;
+    struct stat etat;
+    int fd = ouvrirEnLecture(chemin, &etat, &erreur);
     if (fd < 0) {
-        // Taken first: the report flushes standard output, which may set errno.
-        int erreur = errno;
         rapportSysteme("fopen", erreur);
         conserver = erreur != ENOENT;
     } else {

@@ -1,11 +1,12 @@
 #include "donnees/mdp.h"
 
+#include "donnees/ouverture.h"
 #include "donnees/remplacement.h"
 #include "entree/console.h"
 #include "entree/flux.h"
 
 #include <cstring>
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -23,11 +24,13 @@ bool memesOctets(const char a[], std::size_t la, const char b[], std::size_t lb)
 }
 
 // Reads the stored password and its shift. Returns false when the file does
-// not open, cannot be read, or does not hold a word of at most
+// not open (a FIFO or a device is not opened: see donnees/ouverture.h), cannot be read, or does not hold a word of at most
 // LONGUEUR_MAX_MDP bytes followed by an integer.
 bool lireFichierMDP(char stocke[], std::size_t& longueur, std::int32_t& decalage)
 {
-    int fd = open(FICHIER_MDP, O_RDONLY | O_CLOEXEC);
+    struct stat etat;
+    int erreur = 0;
+    int fd = ouvrirEnLecture(FICHIER_MDP, &etat, &erreur);
     if (fd < 0) {
         return false;
     }

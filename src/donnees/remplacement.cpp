@@ -1,5 +1,7 @@
 #include "donnees/remplacement.h"
 
+#include "donnees/ouverture.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -176,15 +178,9 @@ bool terminerRemplacement(Remplacement& r)
 
 bool copierFichier(const char* source, const char* cible, int* erreur)
 {
-    int fd = open(source, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *erreur = errno;
-        return false;
-    }
     struct stat etat;
-    if (fstat(fd, &etat) != 0) {
-        *erreur = errno;
-        close(fd);
+    int fd = ouvrirEnLecture(source, &etat, erreur);
+    if (fd < 0) {
         return false;
     }
     Remplacement r;

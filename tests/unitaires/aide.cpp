@@ -1,11 +1,17 @@
 #include "aide.h"
 
+#include <algorithm>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 int descripteurSur(const std::string& contenu)
 {
@@ -63,4 +69,39 @@ std::string lireFichier(const std::string& chemin)
     std::ostringstream contenu;
     contenu << f.rdbuf();
     return contenu.str();
+}
+
+int dansUnEnfant(int (*essai)(), unsigned secondes)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork");
+    }
+    if (pid == 0) {
+        alarm(secondes);
+        _exit(essai());
+    }
+    int statut = 0;
+    while (waitpid(pid, &statut, 0) < 0) {
+        if (errno != EINTR) {
+            throw std::runtime_error("waitpid");
+        }
+    }
+    return WIFEXITED(statut) ? WEXITSTATUS(statut) : ENFANT_ARRETE;
+}
+
+std::string listeDossier(const std::string& dossier)
+{
+    std::vector<std::string> noms;
+    for (const auto& entree : std::filesystem::directory_iterator(dossier)) {
+        noms.push_back(entree.path().filename().string());
+    }
+    std::sort(noms.begin(), noms.end());
+    std::string liste;
+    for (const std::string& nom : noms) {
+        liste += (liste.empty() ? "" : " ") + nom;
+    }
+    return liste;
 }

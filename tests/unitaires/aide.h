@@ -28,3 +28,14 @@ private:
 // Writes `contenu` to `chemin` (relative to the working directory).
 void ecrireFichier(const std::string& chemin, const std::string& contenu);
 std::string lireFichier(const std::string& chemin);
+
+// The status a child of dansUnEnfant gives when it did not end by itself.
+constexpr int ENFANT_ARRETE = 200;
+
+// Runs `essai` in a forked child and returns its result as its exit status.
+// The child is stopped by SIGALRM after `secondes`, so that a call that
+// blocks fails the test instead of holding it (ENFANT_ARRETE then).
+int dansUnEnfant(int (*essai)(), unsigned secondes = 5);
+
+// The names in `dossier`, sorted, separated by spaces.
+std::string listeDossier(const std::string& dossier);
