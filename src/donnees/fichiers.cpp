@@ -115,13 +115,21 @@ std::int32_t charger(const char* chemin, std::int32_t capacite, Enregistrement (
     return lus;
 }
 
-// Keeps the former file as <chemin>.bak before it is replaced. Returns false,
-// with *erreur set, when the copy cannot be made.
+// Keeps the former file before it is replaced, as <chemin>.bak or, when
+// that exists, as the first free <chemin>.bak.1, <chemin>.bak.2, ...: a
+// .bak is never overwritten. The notice names the file used. The .bak goes
+// beside <chemin> even when that is a link. Returns false, with *erreur set,
+// when the copy cannot be made.
 bool conserverAncienFichier(const char* chemin, int* erreur)
 {
-    char bak[256];
-    std::snprintf(bak, sizeof bak, "%s.bak", chemin);
-    if (!copierFichier(chemin, bak, erreur)) {
+    char base[LONGUEUR_MAX_CHEMIN];
+    int n = std::snprintf(base, sizeof base, "%s.bak", chemin);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof base) {
+        *erreur = ENAMETOOLONG;
+        return false;
+    }
+    char bak[LONGUEUR_MAX_CHEMIN];
+    if (!conserverCopie(chemin, base, bak, sizeof bak, erreur)) {
         return false;
     }
     ecrireErreur("Ancien contenu de %s conservé dans %s\n", chemin, bak);

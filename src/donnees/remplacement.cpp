@@ -49,13 +49,28 @@ void abandonner(Remplacement& r)
     unlink(r.nouveau);
 }
 
-// Syncs the directory that holds `chemin`, so that the rename lasts.
+// Formats into `texte` of `capacite` bytes. Returns false when it does not
+// fit (or cannot be formatted).
+bool former(char texte[], std::size_t capacite, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+bool former(char texte[], std::size_t capacite, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    int n = std::vsnprintf(texte, capacite, format, arguments);
+    va_end(arguments);
+    return n >= 0 && static_cast<std::size_t>(n) < capacite;
+}
+
+// Syncs the directory that holds `chemin`, so that a rename or a link lasts.
 void synchroniserDossier(const char* chemin)
 {
-    char dossier[256];
+    char dossier[LONGUEUR_MAX_CHEMIN];
     const char* barre = std::strrchr(chemin, '/');
     if (barre == nullptr) {
         std::strcpy(dossier, ".");
+    } else if (barre == chemin) {
+        std::strcpy(dossier, "/");
     } else {
         std::size_t n = static_cast<std::size_t>(barre - chemin);
         std::memcpy(dossier, chemin, n);
@@ -68,46 +83,171 @@ void synchroniserDossier(const char* chemin)
     }
 }
 
+// Follows the symbolic links from `chemin` to the file they lead to, which
+// need not exist (a dangling link leads to the file it would create). A
+// relative link is read from the folder that holds it, as the system reads
+// it. Returns 0 with the path in `cible`, or the error: ENAMETOOLONG for a
+// path longer than `capacite`, ELOOP after LIENS_MAX links, or that of lstat
+// or readlink.
+int suivreLiens(const char* chemin, char cible[], std::size_t capacite)
+{
+    if (!former(cible, capacite, "%s", chemin)) {
+        return ENAMETOOLONG;
+    }
+    for (int liens = 0;; ++liens) {
+        struct stat etat;
+        if (lstat(cible, &etat) != 0) {
+            return errno == ENOENT ? 0 : errno;
+        }
+        if (!S_ISLNK(etat.st_mode)) {
+            return 0;
+        }
+        if (liens == LIENS_MAX) {
+            return ELOOP;
+        }
+        char lien[LONGUEUR_MAX_CHEMIN];
+        ssize_t n = readlink(cible, lien, sizeof lien);
+        if (n < 0) {
+            return errno;
+        }
+        if (static_cast<std::size_t>(n) >= sizeof lien) {
+            return ENAMETOOLONG;
+        }
+        lien[n] = '\0';
+        // An absolute link replaces the whole path, a relative one its last
+        // part: what stands after the link's folder.
+        std::size_t garde = 0;
+        const char* barre = std::strrchr(cible, '/');
+        if (lien[0] != '/' && barre != nullptr) {
+            garde = static_cast<std::size_t>(barre - cible) + 1;
+        }
+        if (!former(cible + garde, capacite - garde, "%s", lien)) {
+            return ENAMETOOLONG;
+        }
+    }
+}
+
+// A file that is not a regular file is never replaced nor copied.
+int refusSiSpecial(const struct stat& etat)
+{
+    if (S_ISREG(etat.st_mode)) {
+        return 0;
+    }
+    return S_ISDIR(etat.st_mode) ? EISDIR : ERREUR_FICHIER_SPECIAL;
+}
+
+// Makes the new file r.nouveau with the creation mode `mode` (less the
+// umask). A new file left there by an interrupted run is replaced, never
+// followed.
+bool creerNouveau(Remplacement& r, mode_t mode)
+{
+    if (unlink(r.nouveau) != 0 && errno != ENOENT) {
+        echouer(r, errno);
+        return false;
+    }
+    r.fd = open(r.nouveau, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (r.fd < 0) {
+        echouer(r, errno);
+        return false;
+    }
+    return true;
+}
+
+// The creation mode of a file whose rights are set once it is made: its
+// user's only, until then.
+constexpr mode_t MODE_PROVISOIRE = 0600;
+
+// Gives the new file the owner and group of `ancien` where the system allows
+// it, else at least its group (allowed to the owner who is in that group),
+// then the mode `voulu`; the group's rights are dropped when the group could
+// not be kept, since the file then belongs to this process's group instead.
+// The owner and group come first: the file is never open to a group it was
+// not meant for, not even for a moment.
+bool prendreDroits(Remplacement& r, const struct stat& ancien, mode_t voulu)
+{
+    bool groupeGarde = fchown(r.fd, ancien.st_uid, ancien.st_gid) == 0 ||
+                       fchown(r.fd, static_cast<uid_t>(-1), ancien.st_gid) == 0;
+    if (!groupeGarde) {
+        voulu &= ~static_cast<mode_t>(S_IRWXG | S_ISGID);
+    }
+    if (fchmod(r.fd, voulu) != 0) {
+        echouer(r, errno);
+        return false;
+    }
+    return true;
+}
+
+// Writes out, syncs and closes the new file. Returns false, with r.erreur
+// set, when any of it failed.
+bool fermerNouveau(Remplacement& r)
+{
+    if (r.fd < 0) {
+        echouer(r, EBADF);
+        return false;
+    }
+    vider(r);
+    if (r.erreur == 0 && fsync(r.fd) != 0) {
+        echouer(r, errno);
+    }
+    int fd = r.fd;
+    r.fd = -1;
+    if (close(fd) != 0) {
+        echouer(r, errno);
+    }
+    return r.erreur == 0;
+}
+
 } // namespace
 
 bool ouvrirRemplacement(Remplacement& r, const char* chemin, mode_t mode, Droits droits)
 {
     r.chemin = chemin;
+    r.cible[0] = '\0';
+    r.nouveau[0] = '\0';
     r.fd = -1;
     r.erreur = 0;
     r.rempli = 0;
-    int n = std::snprintf(r.nouveau, sizeof r.nouveau, "%s.nouveau", chemin);
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof r.nouveau) {
+
+    // A link is followed: the file it leads to is replaced, the link stays.
+    int lien = suivreLiens(chemin, r.cible, sizeof r.cible);
+    if (lien != 0) {
+        echouer(r, lien);
+        return false;
+    }
+    // The new file goes beside the target, so that the rename stays within
+    // its folder: never a write in place when that folder is closed to us.
+    if (!former(r.nouveau, sizeof r.nouveau, "%s.nouveau", r.cible)) {
         r.nouveau[0] = '\0';
         echouer(r, ENAMETOOLONG);
         return false;
     }
 
     struct stat ancien;
-    bool existe = stat(chemin, &ancien) == 0;
+    bool existe = stat(r.cible, &ancien) == 0;
     if (!existe && errno != ENOENT) {
         echouer(r, errno);
         return false;
     }
-    if (existe && access(chemin, W_OK) != 0) {
+    int special = existe ? refusSiSpecial(ancien) : 0;
+    if (special != 0) {
+        echouer(r, special);
+        return false;
+    }
+    if (existe && access(r.cible, W_OK) != 0) {
         echouer(r, errno);
         return false;
     }
 
-    // A new file left by an interrupted run is replaced, never followed.
-    if (unlink(r.nouveau) != 0 && errno != ENOENT) {
-        echouer(r, errno);
+    if (!existe && droits == Droits::CommeLAncien) {
+        // No old file: `mode` less the umask, as any new file gets.
+        return creerNouveau(r, mode);
+    }
+    if (!creerNouveau(r, MODE_PROVISOIRE)) {
         return false;
     }
-    mode_t creation = droits == Droits::Imposes ? (mode & 0600) : mode;
-    r.fd = open(r.nouveau, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, creation);
-    if (r.fd < 0) {
-        echouer(r, errno);
-        return false;
-    }
-    bool changer = droits == Droits::Imposes || existe;
     mode_t voulu = droits == Droits::Imposes ? mode : (ancien.st_mode & 07777);
-    if (changer && fchmod(r.fd, voulu) != 0) {
+    bool fait = existe ? prendreDroits(r, ancien, voulu) : fchmod(r.fd, voulu) == 0;
+    if (!fait) {
         echouer(r, errno);
         abandonner(r);
         return false;
@@ -152,31 +292,19 @@ void ecrireOctets(Remplacement& r, const char* octets, std::size_t n)
 
 bool terminerRemplacement(Remplacement& r)
 {
-    if (r.fd < 0) {
-        echouer(r, EBADF);
-        return false;
-    }
-    vider(r);
-    if (r.erreur == 0 && fsync(r.fd) != 0) {
-        echouer(r, errno);
-    }
-    int fd = r.fd;
-    r.fd = -1;
-    if (close(fd) != 0) {
-        echouer(r, errno);
-    }
-    if (r.erreur == 0 && rename(r.nouveau, r.chemin) != 0) {
+    if (fermerNouveau(r) && rename(r.nouveau, r.cible) != 0) {
         echouer(r, errno);
     }
     if (r.erreur != 0) {
         unlink(r.nouveau);
         return false;
     }
-    synchroniserDossier(r.chemin);
+    synchroniserDossier(r.cible);
     return true;
 }
 
-bool copierFichier(const char* source, const char* cible, int* erreur)
+bool conserverCopie(const char* source, const char* base, char nom[], std::size_t capacite,
+                    int* erreur)
 {
     struct stat etat;
     int fd = ouvrirEnLecture(source, &etat, erreur);
@@ -184,35 +312,67 @@ bool copierFichier(const char* source, const char* cible, int* erreur)
         return false;
     }
     Remplacement r;
-    if (!ouvrirRemplacement(r, cible, etat.st_mode & 07777)) {
-        *erreur = r.erreur;
-        close(fd);
-        return false;
+    r.chemin = base;
+    r.cible[0] = '\0';
+    r.fd = -1;
+    r.erreur = 0;
+    r.rempli = 0;
+    // A name of this process's own: two runs copying at once never share it.
+    if (!former(r.nouveau, sizeof r.nouveau, "%s-%ld.nouveau", base,
+                static_cast<long>(getpid()))) {
+        r.nouveau[0] = '\0';
+        echouer(r, ENAMETOOLONG);
+    } else if (creerNouveau(r, MODE_PROVISOIRE)) {
+        prendreDroits(r, etat, etat.st_mode & 07777);
     }
     char morceau[4096];
-    for (;;) {
+    while (r.erreur == 0) {
         ssize_t lu = read(fd, morceau, sizeof morceau);
         if (lu < 0 && errno == EINTR) {
             continue;
         }
         if (lu < 0) {
             echouer(r, errno);
+        } else if (lu == 0) {
             break;
+        } else {
+            ecrireOctets(r, morceau, static_cast<std::size_t>(lu));
         }
-        if (lu == 0) {
-            break;
-        }
-        ecrireOctets(r, morceau, static_cast<std::size_t>(lu));
     }
     close(fd);
-    if (r.erreur != 0) {
+    if (r.erreur != 0 || !fermerNouveau(r)) {
         abandonner(r);
         *erreur = r.erreur;
         return false;
     }
-    if (!terminerRemplacement(r)) {
+
+    // The whole copy is on the disk: give it the first free name. link()
+    // makes a name only where there is none (EEXIST otherwise), in one step,
+    // so an existing copy is never replaced, whoever made it meanwhile.
+    int numero = 0;
+    for (; numero <= COPIES_MAX; ++numero) {
+        bool tient = numero == 0 ? former(nom, capacite, "%s", base)
+                                 : former(nom, capacite, "%s.%d", base, numero);
+        if (!tient) {
+            echouer(r, ENAMETOOLONG);
+            break;
+        }
+        if (link(r.nouveau, nom) == 0) {
+            break;
+        }
+        if (errno != EEXIST) {
+            echouer(r, errno);
+            break;
+        }
+    }
+    if (numero > COPIES_MAX) {
+        echouer(r, EEXIST);
+    }
+    unlink(r.nouveau);
+    if (r.erreur != 0) {
         *erreur = r.erreur;
         return false;
     }
+    synchroniserDossier(nom);
     return true;
 }

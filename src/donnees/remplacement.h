@@ -3,17 +3,34 @@
 // On any failure the new file is removed and the old one is left whole; a
 // program killed half-way can leave the new file behind, never a torn or
 // missing old one.
+//
+// A symbolic link in the place of the file is followed: the file it leads to
+// (through any chain of links) is the one replaced, by a new file beside it,
+// and the link stays. The new file takes the old one's owner, group and mode
+// where the system allows it; a group it cannot keep gets no rights at all.
 #pragma once
 
 #include <cstddef>
 #include <sys/types.h>
 
+// The longest path a replacement handles, its terminator included: a longer
+// one, once the links are followed, fails with ENAMETOOLONG.
+constexpr std::size_t LONGUEUR_MAX_CHEMIN = 1024;
+
+// The most links followed from the file's own name to the file replaced:
+// more fail with ELOOP.
+constexpr int LIENS_MAX = 40;
+
+// The most numbered copies beside a .bak: `<name>.bak.1` to this one.
+constexpr int COPIES_MAX = 999;
+
 struct Remplacement {
-    const char* chemin;  // the file being replaced
-    char nouveau[256];   // the new file beside it
-    int fd;              // the new file, -1 when not open
-    int erreur;          // errno of the first call that failed, 0 while none has
-    std::size_t rempli;  // bytes waiting in tampon
+    const char* chemin;              // the file as the program names it
+    char cible[LONGUEUR_MAX_CHEMIN]; // the file really replaced: chemin, its links followed
+    char nouveau[LONGUEUR_MAX_CHEMIN]; // the new file, beside the target
+    int fd;                          // the new file, -1 when not open
+    int erreur;                      // errno of the first call that failed, 0 while none has
+    std::size_t rempli;              // bytes waiting in tampon
     char tampon[4096];
 };
 
@@ -23,9 +40,9 @@ enum class Droits {
     Imposes,      // exactly `mode`, whatever the old file had
 };
 
-// Starts replacing `chemin`. An old file that exists but may not be written
-// is not replaced. Returns false, with r.erreur set, when the new file cannot
-// be made.
+// Starts replacing `chemin`. An old file that exists but may not be written,
+// or is not a regular file, is not replaced. Returns false, with r.erreur
+// set, when the new file cannot be made.
 bool ouvrirRemplacement(Remplacement& r, const char* chemin, mode_t mode,
                         Droits droits = Droits::CommeLAncien);
 
@@ -40,7 +57,14 @@ void ecrireOctets(Remplacement& r, const char* octets, std::size_t n);
 // r.erreur set.
 bool terminerRemplacement(Remplacement& r);
 
-// Copies the file `source` over `cible` through a replacement. Returns false,
-// with *erreur set, when it cannot be read whole or the copy cannot be made;
-// `cible` is then left as it was.
-bool copierFichier(const char* source, const char* cible, int* erreur);
+// Keeps a copy of the file `source` (read as ouvrirEnLecture allows) under
+// the first free one of the names `base`, `base`.1, ... `base`.COPIES_MAX,
+// and never in the place of an existing file, even against another process
+// doing the same: the copy is written whole and synced in a new file of this
+// process's own, `base`-<pid>.nouveau, then linked to a free name. The copy
+// takes the owner, group and mode of `source` as a replacement does, so it
+// is never more readable than its source. Returns true with the name used in
+// `nom`; false, with *erreur set and no copy left, when `source` cannot be
+// read or no name is free.
+bool conserverCopie(const char* source, const char* base, char nom[], std::size_t capacite,
+                    int* erreur);

@@ -1,6 +1,8 @@
 // Saving runs killed with SIGKILL at random moments: every data file and the
 // password file must always be the old one or the new one, whole. A new file
-// left beside it ("<name>.nouveau") is allowed; nothing else may appear.
+// left beside it ("<name>.nouveau") is allowed; nothing else may appear but
+// the copies a save keeps of a former file ("<name>.bak.<n>", each whole and
+// never overwritten) and their unfinished new files.
 //
 // Each scenario is first run a few times to its end, to time it and to see
 // the file events of its saves (each save creates a new file in donnee/, then
@@ -50,6 +52,12 @@ struct Scenario {
     std::function<std::string(const Etat&)> reprise;
     std::vector<std::string> nouveauxApresReprise; // files that then hold their new bytes
     std::vector<std::string> reecritsParReprise;   // files the rerun always replaces
+    // The copies of the former file the run keeps before its saves, when it
+    // keeps any: `copie`.1, `copie`.2, ... each holding `contenuCopie`, made
+    // beside `copie` itself (which is one of `fichiers` and never touched)
+    // through an unfinished `copie`-<pid>.nouveau.
+    std::string copie;
+    std::string contenuCopie;
 };
 
 std::string format(const char* modele, ...) __attribute__((format(printf, 1, 2)));
@@ -137,20 +145,23 @@ Scenario sortieResponsable()
 Scenario sortieClientAvecCopie()
 {
     Scenario s;
-    s.nom = "client quit keeping a .bak";
+    s.nom = "client quit keeping a .bak.1 beside an older .bak";
     std::string articles, inutile, ancien, nouveau;
     catalogue(articles, inutile);
     clients(60, ancien, nouveau);
     ancien += "fin du fichier\n"; // the load stops at record 61: the save keeps a .bak first
+    // An older .bak is there: it stays as it is, the copy goes to .bak.1.
     s.fichiers = {{"articles.txt", articles, articles},
                   {"client.txt", ancien, nouveau},
-                  {"client.txt.bak", "copie plus ancienne\n", ancien},
+                  {"client.txt.bak", "copie plus ancienne\n", "copie plus ancienne\n"},
                   {"mdp.txt", MDP_ANCIEN, MDP_ANCIEN}};
     s.entree = "2\n2042\n0\n10\n10\n9\n";
-    s.ecrits = {"client.txt.bak", "client.txt"};
+    s.ecrits = {"client.txt"};
     s.reprise = [e = s.entree](const Etat&) { return e; };
-    s.nouveauxApresReprise = {"client.txt.bak", "client.txt"};
+    s.nouveauxApresReprise = {"client.txt"};
     s.reecritsParReprise = {"client.txt"};
+    s.copie = "client.txt.bak";
+    s.contenuCopie = ancien;
     return s;
 }
 
@@ -171,6 +182,7 @@ bool ecrit(const Scenario& s, const std::string& nom)
 struct Constat {
     Etat etat;
     std::vector<std::string> restes; // leftover new files
+    int copies = 0;                   // the copies <copie>.1 to <copie>.<copies>
     std::vector<std::string> problemes;
 };
 
@@ -179,23 +191,67 @@ std::string tailles(const std::string& obtenu, const Fichier& f)
     return format("%zu bytes, old %zu, new %zu", obtenu.size(), f.ancien.size(), f.nouveau.size());
 }
 
+// The number n of a name `base`.n (n from 1), 0 when it is not one.
+int numeroDeCopie(const std::string& nom, const std::string& base)
+{
+    std::string prefixe = base + ".";
+    if (base.empty() || nom.compare(0, prefixe.size(), prefixe) != 0 ||
+        nom.size() == prefixe.size() || nom.size() > prefixe.size() + 6) {
+        return 0;
+    }
+    std::string chiffres = nom.substr(prefixe.size());
+    bool nombre = chiffres[0] != '0' && std::all_of(chiffres.begin(), chiffres.end(), [](char ch) {
+        return ch >= '0' && ch <= '9';
+    });
+    return nombre ? std::stoi(chiffres) : 0;
+}
+
+// The unfinished new file of a copy of `base`: `base`-<pid>.nouveau.
+bool resteDeCopie(const std::string& nom, const std::string& base)
+{
+    std::string prefixe = base + "-";
+    return !base.empty() && nom.size() > prefixe.size() + 8 &&
+           nom.compare(0, prefixe.size(), prefixe) == 0 &&
+           nom.compare(nom.size() - 8, 8, ".nouveau") == 0;
+}
+
 // `ordonne`: the run was the scenario's own, which makes its saves in order.
 Constat constater(const fs::path& travail, const Scenario& s, bool ordonne = true)
 {
     Constat c;
     fs::path donnee = travail / "donnee";
+    std::vector<int> numeros;
     for (const auto& entree : fs::directory_iterator(donnee)) {
         std::string nom = entree.path().filename().string();
         bool connu = std::any_of(s.fichiers.begin(), s.fichiers.end(),
                                  [&](const Fichier& f) { return f.nom == nom; });
         bool reste = nom.size() > 8 && nom.compare(nom.size() - 8, 8, ".nouveau") == 0 &&
                      ecrit(s, nom.substr(0, nom.size() - 8));
-        if (reste) {
+        int numero = numeroDeCopie(nom, s.copie);
+        if (reste || resteDeCopie(nom, s.copie)) {
             c.restes.push_back(nom);
+        } else if (numero > 0) {
+            numeros.push_back(numero);
+            std::string contenu = lireFichier(entree.path());
+            if (contenu != s.contenuCopie) {
+                c.problemes.push_back("donnee/" + nom + " is not a whole copy of the former file (" +
+                                      format("%zu bytes, expected %zu", contenu.size(),
+                                             s.contenuCopie.size()) +
+                                      ")");
+            }
         } else if (!connu) {
             c.problemes.push_back("unexpected file donnee/" + nom);
         }
     }
+    // The copies take the first free numbers: 1 to their count.
+    std::sort(numeros.begin(), numeros.end());
+    for (std::size_t i = 0; i < numeros.size(); ++i) {
+        if (numeros[i] != static_cast<int>(i) + 1) {
+            c.problemes.push_back(format("donnee/%s.%d skipped a free number", s.copie.c_str(),
+                                         numeros[i]));
+        }
+    }
+    c.copies = static_cast<int>(numeros.size());
     for (const Fichier& f : s.fichiers) {
         fs::path chemin = donnee / f.nom;
         if (!fs::is_regular_file(chemin)) {
@@ -209,9 +265,9 @@ Constat constater(const fs::path& travail, const Scenario& s, bool ordonne = tru
         }
         c.etat[f.nom] = contenu;
     }
-    // The saves are made one after the other: once one is found old, none
-    // of the later ones may be new.
-    bool ancienVu = false;
+    // The copy is made before the saves, which are made one after the other:
+    // once one is found old, none of the later ones may be new.
+    bool ancienVu = ordonne && !s.copie.empty() && c.copies == 0;
     for (const std::string& nom : ordonne ? s.ecrits : std::vector<std::string>{}) {
         const Fichier& f = *std::find_if(s.fichiers.begin(), s.fichiers.end(),
                                          [&](const Fichier& g) { return g.nom == nom; });
@@ -255,6 +311,7 @@ void verifierComplet(const Execution& e, const Constat& c, const Scenario& s, co
         << s.nom << ", " << quand << ": status " << e.statut;
     EXPECT_TRUE(c.problemes.empty()) << s.nom << ", " << quand << ":" << joindre(c.problemes);
     EXPECT_TRUE(c.restes.empty()) << s.nom << ", " << quand << ": leftover" << joindre(c.restes);
+    EXPECT_EQ(c.copies, s.copie.empty() ? 0 : 1) << s.nom << ", " << quand << ": copies kept";
     for (const Fichier& f : s.fichiers) {
         if (c.etat.count(f.nom) != 0) {
             EXPECT_TRUE(c.etat.at(f.nom) == f.nouveau)
@@ -276,8 +333,10 @@ void eprouver(const Scenario& s, std::uint64_t graine)
         ASSERT_FALSE(e.bloque) << s.nom << ": the run did not end";
         Constat c = constater(travail, s);
         verifierComplet(e, c, s, "complete run");
-        // A creation and a rename for each file replaced.
-        ASSERT_EQ(e.evenements.size(), 2 * s.ecrits.size()) << s.nom << ": file events in donnee/";
+        // A creation and a rename for each file replaced, a creation and a
+        // link for the copy kept.
+        std::size_t attendus = 2 * s.ecrits.size() + (s.copie.empty() ? 0 : 2);
+        ASSERT_EQ(e.evenements.size(), attendus) << s.nom << ": file events in donnee/";
         dureeMax = std::max(dureeMax, e.duree);
         evenements = e.evenements.size();
         fs::remove_all(travail);
@@ -324,7 +383,7 @@ void eprouver(const Scenario& s, std::uint64_t graine)
             }
             if (faits == s.ecrits.size() && c.restes.empty()) {
                 ++apres;
-            } else if (faits == 0 && c.restes.empty()) {
+            } else if (faits == 0 && c.restes.empty() && c.copies == 0) {
                 ++avant;
             } else {
                 ++pendant;
@@ -353,6 +412,14 @@ void eprouver(const Scenario& s, std::uint64_t graine)
             EXPECT_TRUE(cr.etat.at(f.nom) == attendu)
                 << s.nom << ", " << apresReprise << ": donnee/" << f.nom << " ("
                 << tailles(cr.etat.at(f.nom), f) << ")";
+        }
+        // The rerun keeps one more copy when the kill left the former file.
+        if (!s.copie.empty()) {
+            bool toutNouveau = std::all_of(s.ecrits.begin(), s.ecrits.end(), [&](const std::string& n) {
+                return estNouveau(s, laisse, n);
+            });
+            EXPECT_EQ(cr.copies, c.copies + (toutNouveau ? 0 : 1))
+                << s.nom << ", " << apresReprise << ": copies kept";
         }
         for (const std::string& nom : s.reecritsParReprise) {
             EXPECT_FALSE(fs::exists(travail / "donnee" / (nom + ".nouveau")))
@@ -383,7 +450,7 @@ TEST(Coupure, SortieResponsableReecritMdpArticlesEtClients)
     eprouver(sortieResponsable(), 0x7265737020310aULL);
 }
 
-TEST(Coupure, CopieBakPuisClientTxt)
+TEST(Coupure, CopieEnBak1PuisClientTxt)
 {
     eprouver(sortieClientAvecCopie(), 0x2e62616bULL);
 }

@@ -71,7 +71,7 @@ std::string lireFichier(const std::string& chemin)
     return contenu.str();
 }
 
-int dansUnEnfant(int (*essai)(), unsigned secondes)
+int dansUnEnfant(const std::function<int()>& essai, unsigned secondes)
 {
     std::fflush(stdout);
     std::fflush(stderr);

@@ -1,6 +1,7 @@
 // Helpers shared by the unit tests.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // A file descriptor that reads `contenu` from its start (an unlinked
@@ -35,7 +36,7 @@ constexpr int ENFANT_ARRETE = 200;
 // Runs `essai` in a forked child and returns its result as its exit status.
 // The child is stopped by SIGALRM after `secondes`, so that a call that
 // blocks fails the test instead of holding it (ENFANT_ARRETE then).
-int dansUnEnfant(int (*essai)(), unsigned secondes = 5);
+int dansUnEnfant(const std::function<int()>& essai, unsigned secondes = 5);
 
 // The names in `dossier`, sorted, separated by spaces.
 std::string listeDossier(const std::string& dossier);
