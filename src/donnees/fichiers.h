@@ -14,7 +14,8 @@ constexpr const char* FICHIER_ARTICLES = "donnee/articles.txt";
 constexpr const char* FICHIER_CLIENTS = "donnee/client.txt";
 
 // Loads at most `capacite` articles. Returns the number of rows loaded, or -1
-// when the file cannot be opened or read (reported as "fopen: <error>").
+// when the file cannot be opened or read (reported as "fopen: <error>"; a
+// file that is not a regular file is not opened: see donnees/ouverture.h).
 // A further complete record after `capacite` ones brings "Tableau plein"; an
 // unreadable record stops the load with a warning. In those cases, and when
 // the file exists but cannot be read, *conserverAncien is set: the next save
@@ -28,8 +29,9 @@ std::int32_t charger_clients(std::int32_t numClient[], float cagnotte[], std::in
                              std::int32_t capacite, bool* conserverAncien);
 
 // Writes rows 0 to nbArticles - 1 to the catalogue file, replacing it whole.
-// With conserverAncien, the former file is first kept as articles.txt.bak;
-// every caller passes the flag its load set.
+// With conserverAncien, the former file is first kept as articles.txt.bak,
+// or as the first free articles.txt.bak.1, .bak.2, ... when that exists (a
+// .bak is never overwritten); every caller passes the flag its load set.
 // Returns true when the file holds the table; on failure reports
 // "\n Problème ouverture ficher\n" and leaves the old file as it was.
 bool sauvegardArticles(const std::int32_t ref[], const float poids[], const float volume[],
