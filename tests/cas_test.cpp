@@ -9,24 +9,22 @@
 //                   (absent: donnee/ left exactly as it was)
 //   limite-fichier  optional: RLIMIT_FSIZE in bytes for the run
 // The program runs in a fresh temporary directory and must exit with status 0
-// within a few seconds.
+// within the launcher's deadline.
+#include "lanceur.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -95,88 +93,24 @@ std::map<std::string, std::string> arbre(const fs::path& racine)
     return fichiers;
 }
 
-struct Resultat {
-    std::string sortie;
-    std::string erreur;
-    int statut = -1;
-    bool delaiDepasse = false;
-};
-
-Resultat executer(const fs::path& travail, const fs::path& entree, long limiteFichier)
+// Runs the program in `travail` with `entree` as its standard input,
+// capturing both output streams, within the launcher's deadline.
+void executer(lanceur::Processus& p, const fs::path& travail, const fs::path& entree,
+              long limiteFichier)
 {
-    int tubeSortie[2];
-    int tubeErreur[2];
-    if (pipe(tubeSortie) != 0 || pipe(tubeErreur) != 0) {
-        std::abort();
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(travail.c_str()) != 0) {
-            _exit(126);
-        }
-        int fd = open(entree.c_str(), O_RDONLY);
-        if (fd < 0) {
-            _exit(126);
-        }
-        dup2(fd, 0);
-        dup2(tubeSortie[1], 1);
-        dup2(tubeErreur[1], 2);
-        close(fd);
-        close(tubeSortie[0]);
-        close(tubeSortie[1]);
-        close(tubeErreur[0]);
-        close(tubeErreur[1]);
-        if (limiteFichier >= 0) {
+    lanceur::Lancement l;
+    l.commande = {programme};
+    l.dossier = travail.string();
+    l.entree = entree.string();
+    if (limiteFichier >= 0) {
+        l.preparer = [limiteFichier]() {
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit limite{static_cast<rlim_t>(limiteFichier), static_cast<rlim_t>(limiteFichier)};
             setrlimit(RLIMIT_FSIZE, &limite);
-        }
-        execl(programme.c_str(), programme.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+        };
     }
-    close(tubeSortie[1]);
-    close(tubeErreur[1]);
-
-    Resultat r;
-    pollfd tubes[2] = {{tubeSortie[0], POLLIN, 0}, {tubeErreur[0], POLLIN, 0}};
-    std::string* cibles[2] = {&r.sortie, &r.erreur};
-    int ouverts = 2;
-    const int delaiMs = 20000;
-    while (ouverts > 0) {
-        int n = poll(tubes, 2, delaiMs);
-        if (n == 0) {
-            r.delaiDepasse = true;
-            kill(pid, SIGKILL);
-            break;
-        }
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            break;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (tubes[i].fd < 0 || tubes[i].revents == 0) {
-                continue;
-            }
-            char morceau[65536];
-            ssize_t lu = read(tubes[i].fd, morceau, sizeof morceau);
-            if (lu > 0) {
-                cibles[i]->append(morceau, static_cast<std::size_t>(lu));
-            } else {
-                close(tubes[i].fd);
-                tubes[i].fd = -1;
-                --ouverts;
-            }
-        }
-    }
-    for (pollfd& t : tubes) {
-        if (t.fd >= 0) {
-            close(t.fd);
-        }
-    }
-    waitpid(pid, &r.statut, 0);
-    return r;
+    lanceur::demarrer(p, l);
+    lanceur::terminer(p);
 }
 
 class Cas : public testing::Test {
@@ -197,11 +131,12 @@ public:
             limite = std::stol(lireFichier(dossier_ / "limite-fichier"));
         }
 
-        Resultat r = executer(travail, dossier_ / "entree", limite);
+        lanceur::Processus r;
+        executer(r, travail, dossier_ / "entree", limite);
 
-        EXPECT_FALSE(r.delaiDepasse) << "the program did not end by itself";
-        EXPECT_TRUE(WIFEXITED(r.statut) && WEXITSTATUS(r.statut) == 0)
-            << "exit status " << r.statut;
+        EXPECT_TRUE(WIFEXITED(r.statut) && WEXITSTATUS(r.statut) == 0 && !r.bloque)
+            << lanceur::decrire(r);
+        EXPECT_FALSE(r.sortieTronquee || r.erreurTronquee) << "output beyond the capture bound";
         std::string sortieAttendue = lireFichier(dossier_ / "sortie");
         EXPECT_TRUE(r.sortie == sortieAttendue)
             << "standard output: " << difference(sortieAttendue, r.sortie);

@@ -1,15 +1,31 @@
 // The manager password is not echoed when typed at a terminal, and the
-// terminal's echo is back afterwards, after the answer as after Ctrl-C.
-// Runs the real program on a pseudo-terminal; skipped where none can be made.
+// terminal's echo is back afterwards: after the answer, and after the signals
+// that end or stop the program at the prompt. A signal ignored when the
+// program started stays ignored there.
+//
+// The program runs on a pseudo-terminal, in a process group of its own in the
+// foreground of a session whose leader stays alive, as under a shell with job
+// control (a stop signal would be discarded in an orphaned process group).
+// The leader is this test binary started again with --chef-de-session: it
+// forks the program, gives it the terminal, reports on a pipe when it stops or
+// ends (taking the terminal back then, as a shell does, without touching its
+// modes), and on orders continues it in the foreground (`fg`) or in the
+// background (`bg`). Skipped where no pseudo-terminal can be made.
+#include "lanceur.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -21,27 +37,159 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string programme;
+std::string soiMeme;
+
+// The leader's descriptors: its reports to the test, the test's orders.
+constexpr int FD_RAPPORTS = 3;
+constexpr int FD_ORDRES = 4;
+
+// ---- The session leader ---------------------------------------------------
+
+void rapporter(const char* quoi, int valeur)
+{
+    char ligne[64];
+    int n = std::snprintf(ligne, sizeof ligne, "%s %d\n", quoi, valeur);
+    ssize_t ignore = write(FD_RAPPORTS, ligne, static_cast<std::size_t>(n));
+    (void)ignore;
+}
+
+// Takes `esclave` as the controlling terminal of the new session, runs
+// `prog` on it in a process group of its own in the foreground, and reports
+// "groupe <pgid>", then "arret <signal>" at each stop, and at the end
+// "fin <status>" or "signal <signal>". Orders: 'f' gives the terminal back
+// to the program and continues it, 'b' continues it in the background.
+int chefDeSession(const char* esclave, const char* prog, bool ignorerInterruption)
+{
+    int tty = open(esclave, O_RDWR);
+    if (tty < 0 || ioctl(tty, TIOCSCTTY, 0) != 0) {
+        return 126;
+    }
+    // A shell takes the terminal back from the background without stopping.
+    std::signal(SIGTTOU, SIG_IGN);
+    pid_t pid = fork();
+    if (pid < 0) {
+        return 126;
+    }
+    if (pid == 0) {
+        setpgid(0, 0);
+        tcsetpgrp(tty, getpid());
+        std::signal(SIGTTOU, SIG_DFL);
+        if (ignorerInterruption) {
+            std::signal(SIGINT, SIG_IGN);
+        }
+        dup2(tty, 0);
+        dup2(tty, 1);
+        dup2(tty, 2);
+        close(tty);
+        close(FD_RAPPORTS);
+        close(FD_ORDRES);
+        execl(prog, prog, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    setpgid(pid, pid);
+    rapporter("groupe", pid);
+    for (;;) {
+        int statut = 0;
+        if (waitpid(pid, &statut, WUNTRACED | WNOHANG) == pid) {
+            if (WIFSTOPPED(statut)) {
+                tcsetpgrp(tty, getpgrp());
+                rapporter("arret", WSTOPSIG(statut));
+            } else if (WIFEXITED(statut)) {
+                rapporter("fin", WEXITSTATUS(statut));
+                return 0;
+            } else if (WIFSIGNALED(statut)) {
+                rapporter("signal", WTERMSIG(statut));
+                return 0;
+            }
+        }
+        pollfd ordre{FD_ORDRES, POLLIN, 0};
+        if (poll(&ordre, 1, 5) > 0) {
+            char c = 0;
+            if (read(FD_ORDRES, &c, 1) != 1) {
+                kill(-pid, SIGKILL); // the test has gone
+                return 1;
+            }
+            if (c == 'f') {
+                tcsetpgrp(tty, pid);
+            }
+            kill(-pid, SIGCONT);
+        }
+    }
+}
+
+// ---- The test's side ------------------------------------------------------
 
 struct Session {
     int maitre = -1;
-    pid_t pid = -1;
-    std::string vu;
+    int rapports = -1;
+    int ordres = -1;
+    pid_t groupe = -1; // the program's process group
+    lanceur::Processus chef;
+    std::string vu;          // all the terminal has shown
+    std::size_t suite = 0;   // where the next awaited text is looked for
+    std::string rapportsLus; // read from the leader, not yet taken
     fs::path dossier;
+
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session()
+    {
+        for (int fd : {maitre, rapports, ordres}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+        lanceur::terminer(chef);
+        if (!dossier.empty()) {
+            std::error_code ignore;
+            fs::remove_all(dossier, ignore);
+        }
+    }
 };
 
-// Starts the program on a new pseudo-terminal in a directory holding the
-// password "secret" (shift 3). Returns false when no terminal can be made.
-bool demarrer(Session& s)
+// How long to wait for one step: a few seconds, never beyond the deadline.
+int delaiDUneEtape(const Session& s)
+{
+    auto reste = lanceur::restant(s.chef).count();
+    return static_cast<int>(reste < 5000 ? reste : 5000);
+}
+
+// The leader's next report ("fin 0", "arret 20", ...), empty when none comes.
+std::string rapport(Session& s)
+{
+    std::size_t finDeLigne;
+    while ((finDeLigne = s.rapportsLus.find('\n')) == std::string::npos) {
+        pollfd p{s.rapports, POLLIN, 0};
+        if (poll(&p, 1, delaiDUneEtape(s)) <= 0) {
+            return "";
+        }
+        char morceau[256];
+        ssize_t n = read(s.rapports, morceau, sizeof morceau);
+        if (n <= 0) {
+            return "";
+        }
+        s.rapportsLus.append(morceau, static_cast<std::size_t>(n));
+    }
+    std::string ligne = s.rapportsLus.substr(0, finDeLigne);
+    s.rapportsLus.erase(0, finDeLigne + 1);
+    return ligne;
+}
+
+// Starts the leader and the program on a new pseudo-terminal, in a directory
+// holding the password "secret" (shift 3) and empty tables. Returns false
+// when no terminal can be made.
+bool demarrer(Session& s, bool ignorerInterruption)
 {
     s.maitre = posix_openpt(O_RDWR | O_NOCTTY);
     if (s.maitre < 0 || grantpt(s.maitre) != 0 || unlockpt(s.maitre) != 0) {
         return false;
     }
+    fcntl(s.maitre, F_SETFD, FD_CLOEXEC);
     const char* nomEsclave = ptsname(s.maitre);
     if (nomEsclave == nullptr) {
         return false;
     }
-    std::string esclave = nomEsclave;
     char modele[] = "/tmp/boutique-terminal-XXXXXX";
     if (mkdtemp(modele) == nullptr) {
         return false;
@@ -52,36 +200,51 @@ bool demarrer(Session& s)
     std::ofstream(s.dossier / "donnee" / "articles.txt") << "";
     std::ofstream(s.dossier / "donnee" / "client.txt") << "";
 
-    s.pid = fork();
-    if (s.pid == 0) {
-        setsid();
-        int fd = open(esclave.c_str(), O_RDWR);
-        if (fd < 0) {
-            _exit(126);
-        }
-        ioctl(fd, TIOCSCTTY, 0);
-        dup2(fd, 0);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        if (fd > 2) {
-            close(fd);
-        }
-        if (chdir(s.dossier.c_str()) != 0) {
-            _exit(126);
-        }
-        execl(programme.c_str(), programme.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    int rapports[2];
+    int ordres[2];
+    if (pipe2(rapports, O_CLOEXEC) != 0 || pipe2(ordres, O_CLOEXEC) != 0) {
+        return false;
     }
-    return s.pid > 0;
+    lanceur::Lancement l;
+    l.commande = {soiMeme, "--chef-de-session", nomEsclave, programme,
+                  ignorerInterruption ? "sigint-ignore" : "-"};
+    l.dossier = s.dossier.string();
+    l.entree = "/dev/null";
+    l.nouvelleSession = true;
+    l.echeance = std::chrono::seconds(30);
+    int versRapports = rapports[1];
+    int depuisOrdres = ordres[0];
+    l.preparer = [versRapports, depuisOrdres]() {
+        // Out of the way first, so that neither lands on the other's place.
+        int r = fcntl(versRapports, F_DUPFD, 10);
+        int o = fcntl(depuisOrdres, F_DUPFD, 10);
+        if (r < 0 || o < 0 || dup2(r, FD_RAPPORTS) < 0 || dup2(o, FD_ORDRES) < 0) {
+            _exit(126);
+        }
+    };
+    lanceur::demarrer(s.chef, l);
+    close(rapports[1]);
+    close(ordres[0]);
+    s.rapports = rapports[0];
+    s.ordres = ordres[1];
+    std::string premier = rapport(s);
+    if (std::sscanf(premier.c_str(), "groupe %d", &s.groupe) != 1) {
+        ADD_FAILURE() << "the session leader did not start the program: " << premier;
+        return false;
+    }
+    s.chef.autresGroupes.push_back(s.groupe);
+    return true;
 }
 
-// Reads what the terminal shows until `attendu` has appeared (true) or the
-// program has stopped writing for a few seconds (false).
+// Reads what the terminal shows until `attendu` has appeared after the
+// previous awaited text (true), or nothing has come for a few seconds
+// (false).
 bool attendre(Session& s, const std::string& attendu)
 {
-    while (s.vu.find(attendu) == std::string::npos) {
+    std::size_t trouve;
+    while ((trouve = s.vu.find(attendu, s.suite)) == std::string::npos) {
         pollfd p{s.maitre, POLLIN, 0};
-        if (poll(&p, 1, 5000) <= 0) {
+        if (poll(&p, 1, delaiDUneEtape(s)) <= 0) {
             return false;
         }
         char morceau[4096];
@@ -91,6 +254,7 @@ bool attendre(Session& s, const std::string& attendu)
         }
         s.vu.append(morceau, static_cast<std::size_t>(n));
     }
+    s.suite = trouve + attendu.size();
     return true;
 }
 
@@ -100,14 +264,31 @@ void taper(Session& s, const std::string& touches)
               static_cast<ssize_t>(touches.size()));
 }
 
-bool echoActif(const Session& s)
+termios reglages(const Session& s)
 {
     termios t;
-    return tcgetattr(s.maitre, &t) == 0 && (t.c_lflag & ECHO) != 0;
+    std::memset(&t, 0, sizeof t);
+    tcgetattr(s.maitre, &t);
+    return t;
+}
+
+bool echoActif(const Session& s)
+{
+    return (reglages(s).c_lflag & ECHO) != 0;
+}
+
+// Waits a little for the echo to be in the state `voulu`, as a person would
+// type after the prompt; returns whether it is.
+bool echoDevient(const Session& s, bool voulu)
+{
+    for (int i = 0; i < 200 && echoActif(s) != voulu; ++i) {
+        usleep(10000);
+    }
+    return echoActif(s) == voulu;
 }
 
 // Chooses the manager interface and waits at the password prompt until the
-// echo is off, as a person would type after the prompt.
+// echo is off.
 bool jusquAuMotDePasse(Session& s)
 {
     if (!attendre(s, "Vous choisissez l'interface n°: ")) {
@@ -116,74 +297,79 @@ bool jusquAuMotDePasse(Session& s)
     if (write(s.maitre, "1\n", 2) != 2 || !attendre(s, "Entrer le mot de passe responsable : ")) {
         return false;
     }
-    for (int i = 0; i < 100 && echoActif(s); ++i) {
-        usleep(10000);
-    }
-    return true;
+    return echoDevient(s, false);
 }
 
-int terminer(Session& s)
+// Types the right password and checks the menu comes with the echo back.
+void seConnecter(Session& s)
 {
-    int statut = 0;
-    waitpid(s.pid, &statut, 0);
-    close(s.maitre);
-    std::error_code ignore;
-    fs::remove_all(s.dossier, ignore);
-    return statut;
-}
-
-TEST(Terminal, MotDePasseNonAfficheEchoRetabli)
-{
-    Session s;
-    if (!demarrer(s)) {
-        GTEST_SKIP() << "no pseudo-terminal can be made here";
-    }
-    ASSERT_TRUE(jusquAuMotDePasse(s)) << s.vu;
-    ASSERT_FALSE(echoActif(s));
     taper(s, "secret\n");
     ASSERT_TRUE(attendre(s, "bienvenue patron")) << s.vu;
     ASSERT_TRUE(attendre(s, "Vous choisissez: ")) << s.vu;
     EXPECT_TRUE(echoActif(s));
+}
+
+// Quits the manager's side and checks the program ends by itself.
+void quitter(Session& s)
+{
     taper(s, "12\n");
     ASSERT_TRUE(attendre(s, "Au revoir !")) << s.vu;
-    int statut = terminer(s);
+    EXPECT_EQ(rapport(s), "fin 0");
+}
+
+// Starts the session, or skips the test where no terminal can be made.
+#define DEMARRER(s, ignorerInterruption)                                                           \
+    if (!demarrer(s, ignorerInterruption)) {                                                       \
+        if (HasFailure()) {                                                                        \
+            return;                                                                                \
+        }                                                                                          \
+        GTEST_SKIP() << "no pseudo-terminal can be made here";                                     \
+    }
+
+TEST(Terminal, MotDePasseNonAfficheEchoRetabli)
+{
+    Session s;
+    DEMARRER(s, false);
+    ASSERT_TRUE(jusquAuMotDePasse(s)) << s.vu;
+    seConnecter(s);
+    quitter(s);
 
     EXPECT_EQ(s.vu.find("secret"), std::string::npos) << s.vu;
     // The line end in the place of the hidden Enter, then the menu; the
     // choice 12 is echoed again.
     EXPECT_NE(s.vu.find("Entrer le mot de passe responsable : \r\n+---"), std::string::npos) << s.vu;
     EXPECT_NE(s.vu.find("Vous choisissez: 12"), std::string::npos) << s.vu;
-    EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
 }
 
 TEST(Terminal, CtrlCPendantLeMotDePasseRetablitLEcho)
 {
     Session s;
-    if (!demarrer(s)) {
-        GTEST_SKIP() << "no pseudo-terminal can be made here";
-    }
+    DEMARRER(s, false);
     ASSERT_TRUE(jusquAuMotDePasse(s)) << s.vu;
-    ASSERT_FALSE(echoActif(s));
     taper(s, "sec\x03");
-    int statut = 0;
-    waitpid(s.pid, &statut, 0);
-    s.pid = -1;
-    EXPECT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == SIGINT) << statut;
+    EXPECT_EQ(rapport(s), "signal " + std::to_string(SIGINT));
     EXPECT_TRUE(echoActif(s));
-    close(s.maitre);
-    std::error_code ignore;
-    fs::remove_all(s.dossier, ignore);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], "--chef-de-session") == 0) {
+        return chefDeSession(argv[2], argv[3], std::strcmp(argv[4], "sigint-ignore") == 0);
+    }
     testing::InitGoogleTest(&argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s PROGRAM\n", argv[0]);
         return 2;
     }
     programme = fs::absolute(argv[1]).string();
+    char chemin[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", chemin, sizeof chemin - 1);
+    if (n <= 0) {
+        std::perror("readlink /proc/self/exe");
+        return 2;
+    }
+    soiMeme.assign(chemin, static_cast<std::size_t>(n));
     return RUN_ALL_TESTS();
 }

@@ -18,15 +18,14 @@
 // session is kept in stress-echec-<n>/ (same layout) in the starting
 // directory.
 #include "fichiers_texte.h"
+#include "lanceur.h"
 #include "modele.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <ftw.h>
 #include <random>
 #include <string>
@@ -666,52 +665,28 @@ bool executer(const Cas& cas, const std::string& nomCas)
     poser(donnee + "/client.txt", cas.donnees.clients);
     poser(donnee + "/mdp.txt", cas.donnees.mdp);
     std::string entree = racine + "/entree";
-    std::string sortie = racine + "/sortie";
-    std::string erreur = racine + "/erreur";
     ecrire(entree, cas.entree);
 
-    auto debut = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid < 0) {
-        std::perror("fork");
+    lanceur::Lancement lancement;
+    lancement.commande = {binaire};
+    lancement.dossier = dossier;
+    lancement.entree = entree;
+    lancement.echeance = std::chrono::milliseconds(limiteMs);
+    lanceur::Processus p;
+    try {
+        lanceur::demarrer(p, lancement);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "stress: %s\n", e.what());
         std::exit(2);
     }
-    if (pid == 0) {
-        int e = open(entree.c_str(), O_RDONLY);
-        int s = open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int r = open(erreur.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (e < 0 || s < 0 || r < 0 || chdir(dossier.c_str()) != 0) {
-            _exit(127);
-        }
-        dup2(e, 0), dup2(s, 1), dup2(r, 2);
-        close(e), close(s), close(r);
-        execl(binaire.c_str(), binaire.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int statut = 0;
-    bool hors = false;
-    for (;;) {
-        pid_t fini = waitpid(pid, &statut, WNOHANG);
-        if (fini == pid) {
-            break;
-        }
-        auto ecoule = std::chrono::steady_clock::now() - debut;
-        if (std::chrono::duration_cast<std::chrono::milliseconds>(ecoule).count() > limiteMs) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &statut, 0);
-            hors = true;
-            break;
-        }
-        usleep(200);
-    }
-    long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now() - debut)
-                                    .count());
+    lanceur::terminer(p);
+    int statut = p.statut;
+    long ms = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(p.fin - p.debut).count());
 
-    std::string texteErreur;
-    lireFichierEntier(erreur, texteErreur);
+    const std::string& texteErreur = p.erreur;
     std::vector<std::string> defauts;
-    if (hors) {
+    if (p.bloque) {
         defauts.push_back("pas fini apres " + std::to_string(limiteMs) + " ms");
     } else if (!WIFEXITED(statut)) {
         defauts.push_back("tue par le signal " + std::to_string(WTERMSIG(statut)));
@@ -757,9 +732,7 @@ bool executer(const Cas& cas, const std::string& nomCas)
     poser(garde + "/donnee/client.txt", cas.donnees.clients);
     poser(garde + "/donnee/mdp.txt", cas.donnees.mdp);
     copierArbre(donnee, garde + "/apres");
-    std::string s;
-    lireFichierEntier(sortie, s);
-    ecrire(garde + "/sortie-obtenue", s);
+    ecrire(garde + "/sortie-obtenue", p.sortie);
     ecrire(garde + "/erreur-obtenue", texteErreur);
     std::fprintf(stderr, "stress: %s (%ld ms) :\n", nomCas.c_str(), ms);
     for (const std::string& d : defauts) {

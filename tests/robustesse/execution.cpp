@@ -1,18 +1,17 @@
 #include "execution.h"
 
+#include "lanceur.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <poll.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/inotify.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -31,16 +30,6 @@ constexpr auto DELAI_MAXIMAL = std::chrono::seconds(10);
 [[noreturn]] void echec(const char* quoi)
 {
     throw std::runtime_error(std::string(quoi) + ": " + std::strerror(errno));
-}
-
-// A descriptor that becomes readable when the process ends.
-int surveillerProcessus(pid_t pid)
-{
-    int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (fd < 0) {
-        echec("pidfd_open");
-    }
-    return fd;
 }
 
 // Reads the pending events of the donnee/ watch and notes their moments.
@@ -112,9 +101,6 @@ Execution lancer(const fs::path& travail, const std::string& entree, Arret arret
 {
     fs::path annexe = dossierTemporaire("boutique-annexe-");
     ecrireFichier(annexe / "entree", entree);
-    std::string cheminEntree = (annexe / "entree").string();
-    std::string cheminSortie = capturer ? (annexe / "sortie").string() : "/dev/null";
-    std::string cheminErreur = capturer ? (annexe / "erreur").string() : "/dev/null";
 
     int surveillance = -1;
     if (fs::is_directory(travail / "donnee")) {
@@ -125,43 +111,31 @@ Execution lancer(const fs::path& travail, const std::string& entree, Arret arret
         }
     }
 
-    // Closed by a successful exec: its end of file tells the program has started.
-    int demarrage[2];
-    if (pipe2(demarrage, O_CLOEXEC) != 0) {
-        echec("pipe2");
-    }
-    pid_t pid = fork();
-    if (pid < 0) {
-        echec("fork");
-    }
-    if (pid == 0) {
-        int in = open(cheminEntree.c_str(), O_RDONLY);
-        int out = open(cheminSortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(cheminErreur.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (chdir(travail.c_str()) != 0 || in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 ||
-            dup2(out, 1) < 0 || dup2(err, 2) < 0) {
-            _exit(126);
-        }
-        if (limiteFichier >= 0) {
+    lanceur::Lancement l;
+    l.commande = {programme};
+    l.dossier = travail.string();
+    l.entree = (annexe / "entree").string();
+    l.sortie = capturer ? lanceur::Sortie::Capturee : lanceur::Sortie::Nulle;
+    l.erreur = l.sortie;
+    l.echeance = DELAI_MAXIMAL;
+    if (limiteFichier >= 0) {
+        l.preparer = [limiteFichier]() {
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit limite{static_cast<rlim_t>(limiteFichier), static_cast<rlim_t>(limiteFichier)};
             setrlimit(RLIMIT_FSIZE, &limite);
-        }
-        execl(programme.c_str(), programme.c_str(), static_cast<char*>(nullptr));
-        int erreur = errno;
-        ssize_t ignore = write(demarrage[1], &erreur, sizeof erreur);
-        (void)ignore;
-        _exit(127);
+        };
     }
-    close(demarrage[1]);
-    int erreurExec = 0;
-    ssize_t lu;
-    do {
-        lu = read(demarrage[0], &erreurExec, sizeof erreurExec);
-    } while (lu < 0 && errno == EINTR);
-    close(demarrage[0]);
-    const auto debut = horloge::now();
-    int fin = surveillerProcessus(pid);
+    lanceur::Processus p;
+    try {
+        lanceur::demarrer(p, l);
+    } catch (...) {
+        fs::remove_all(annexe);
+        if (surveillance >= 0) {
+            close(surveillance);
+        }
+        throw;
+    }
+    const auto debut = p.debut;
 
     Execution e;
     bool echeanceFixee = arret.quand == Arret::Quand::ApresDelai;
@@ -176,43 +150,26 @@ Execution lancer(const fs::path& travail, const std::string& entree, Arret arret
             echeanceFixee = true;
             echeance = debut + e.evenements[arret.evenement] + arret.delai;
         }
-        pollfd attente[2] = {{fin, POLLIN, 0}, {surveillance, POLLIN, 0}};
-        auto maintenant = horloge::now();
-        if (echeanceFixee && !killEnvoye && maintenant >= echeance) {
-            kill(pid, SIGKILL);
+        if (echeanceFixee && !killEnvoye && horloge::now() >= echeance) {
+            lanceur::signaler(p, SIGKILL);
             killEnvoye = true;
         }
-        if (maintenant - debut > DELAI_MAXIMAL) {
-            kill(pid, SIGKILL);
-            e.bloque = true;
-        }
         // Waiting for a kill: spin, so that it lands at its moment.
-        int delaiPoll = echeanceFixee && !killEnvoye ? 0 : 100;
-        int n = poll(attente, surveillance >= 0 ? 2 : 1, delaiPoll);
-        if (n > 0 && (attente[0].revents & POLLIN) != 0) {
-            break;
-        }
-        if (e.bloque) {
+        auto delai = std::chrono::milliseconds(echeanceFixee && !killEnvoye ? 0 : 100);
+        if (lanceur::attendre(p, delai, surveillance) == lanceur::Attente::Fini) {
             break;
         }
     }
-    e.duree = horloge::now() - debut;
+    e.duree = p.fin - debut;
     if (surveillance >= 0) {
         lireEvenements(surveillance, debut, e);
         close(surveillance);
     }
-    close(fin);
-    waitpid(pid, &e.statut, 0);
+    e.statut = p.statut;
+    e.bloque = p.bloque;
     e.tueParLeTest = killEnvoye && WIFSIGNALED(e.statut) && WTERMSIG(e.statut) == SIGKILL;
-    if (erreurExec != 0) {
-        fs::remove_all(annexe);
-        errno = erreurExec;
-        echec(("exec " + programme).c_str());
-    }
-    if (capturer) {
-        e.sortie = lireFichier(annexe / "sortie");
-        e.erreur = lireFichier(annexe / "erreur");
-    }
+    e.sortie = std::move(p.sortie);
+    e.erreur = std::move(p.erreur);
     fs::remove_all(annexe);
     return e;
 }

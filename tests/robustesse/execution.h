@@ -37,8 +37,9 @@ struct Execution {
 };
 
 // Runs the program with `travail` as its working directory and `entree` as its
-// whole standard input. With `capturer`, standard output and error are kept
-// (through files outside `travail`); otherwise they go to /dev/null. The
+// whole standard input, through the shared launcher. With `capturer`, standard
+// output and error are kept (up to the launcher's bound); otherwise they go to
+// /dev/null. The
 // creations and renames in travail/donnee are timed when that directory exists
 // (as the test sees them, a few microseconds late at most: it watches them
 // all the while).

@@ -1,0 +1,113 @@
+// The launcher every harness starts the program with: a program that never
+// ends is killed at its deadline, with all its process group, and what it
+// writes is kept only up to the bound. Shell loops stand in for a program
+// that re-prompts for ever.
+#include "lanceur.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+lanceur::Lancement coquille(const std::string& script)
+{
+    lanceur::Lancement l;
+    l.commande = {"/bin/sh", "-c", script};
+    l.entree = "/dev/null";
+    return l;
+}
+
+TEST(Lanceur, EcheanceArreteUnProgrammeQuiNeFinitJamais)
+{
+    lanceur::Lancement l = coquille("while :; do echo encore; done");
+    l.echeance = 300ms;
+    l.limiteCapture = 1 << 16;
+    lanceur::Processus p;
+    lanceur::demarrer(p, l);
+    lanceur::terminer(p);
+
+    EXPECT_TRUE(p.fini);
+    EXPECT_TRUE(p.bloque) << lanceur::decrire(p);
+    EXPECT_TRUE(WIFSIGNALED(p.statut) && WTERMSIG(p.statut) == SIGKILL) << lanceur::decrire(p);
+    EXPECT_GE(p.fin - p.debut, l.echeance);
+    EXPECT_EQ(lanceur::decrire(p).rfind("hung", 0), 0u) << lanceur::decrire(p);
+    // The capture stopped at its bound while the loop went on writing.
+    EXPECT_EQ(p.sortie.size(), l.limiteCapture);
+    EXPECT_TRUE(p.sortieTronquee);
+    EXPECT_EQ(p.sortie.substr(0, 14), "encore\nencore\n");
+}
+
+TEST(Lanceur, EcheanceTueToutLeGroupeDuProgramme)
+{
+    // Orphans come back to this process, so that the fate of the shell's
+    // child can be read.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    lanceur::Lancement l = coquille("sleep 30 & echo $!; wait");
+    l.echeance = 300ms;
+    lanceur::Processus p;
+    lanceur::demarrer(p, l);
+    lanceur::terminer(p);
+    ASSERT_TRUE(p.bloque) << lanceur::decrire(p);
+    pid_t enfant = static_cast<pid_t>(std::atol(p.sortie.c_str()));
+    ASSERT_GT(enfant, 0) << p.sortie;
+    int statut = 0;
+    ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+    EXPECT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL) << statut;
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+TEST(Lanceur, SortieAuDelaDeLaBorneLueEtJetee)
+{
+    // 3 MB on a bounded capture of 1 MB: the program is never stalled by a
+    // full pipe and ends by itself.
+    lanceur::Lancement l = coquille("head -c 3000000 /dev/zero; echo fin >&2");
+    l.limiteCapture = 1 << 20;
+    lanceur::Processus p;
+    lanceur::demarrer(p, l);
+    lanceur::terminer(p);
+    EXPECT_FALSE(p.bloque);
+    EXPECT_TRUE(WIFEXITED(p.statut) && WEXITSTATUS(p.statut) == 0) << lanceur::decrire(p);
+    EXPECT_EQ(p.sortie, std::string(l.limiteCapture, '\0'));
+    EXPECT_TRUE(p.sortieTronquee);
+    EXPECT_EQ(p.erreur, "fin\n");
+    EXPECT_FALSE(p.erreurTronquee);
+}
+
+TEST(Lanceur, DossierEntreeEtPreparationDuFils)
+{
+    char modele[] = "/tmp/boutique-lanceur-XXXXXX";
+    ASSERT_NE(mkdtemp(modele), nullptr);
+    std::string dossier = modele;
+    std::ofstream(dossier + "/entree") << "lu sur l'entree\n";
+    lanceur::Lancement l = coquille("pwd; cat; kill -INT $$; echo toujours la");
+    l.dossier = dossier;
+    l.entree = dossier + "/entree";
+    l.preparer = []() { std::signal(SIGINT, SIG_IGN); };
+    lanceur::Processus p;
+    lanceur::demarrer(p, l);
+    lanceur::terminer(p);
+    EXPECT_TRUE(WIFEXITED(p.statut) && WEXITSTATUS(p.statut) == 0) << lanceur::decrire(p);
+    EXPECT_EQ(p.sortie, dossier + "\nlu sur l'entree\ntoujours la\n");
+    unlink((dossier + "/entree").c_str());
+    rmdir(dossier.c_str());
+}
+
+TEST(Lanceur, ProgrammeIntrouvableSignale)
+{
+    lanceur::Lancement l;
+    l.commande = {"/nonexistent/boutique"};
+    lanceur::Processus p;
+    EXPECT_THROW(lanceur::demarrer(p, l), std::runtime_error);
+}
+
+} // namespace
