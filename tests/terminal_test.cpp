@@ -351,6 +351,17 @@ TEST(Terminal, CtrlCPendantLeMotDePasseRetablitLEcho)
     EXPECT_TRUE(echoActif(s));
 }
 
+TEST(Terminal, SigtermPendantLeMotDePasseRetablitLEcho)
+{
+    Session s;
+    DEMARRER(s, false);
+    ASSERT_TRUE(jusquAuMotDePasse(s)) << s.vu;
+    taper(s, "sec");
+    ASSERT_EQ(kill(s.groupe, SIGTERM), 0);
+    EXPECT_EQ(rapport(s), "signal " + std::to_string(SIGTERM));
+    EXPECT_TRUE(echoActif(s));
+}
+
 } // namespace
 
 int main(int argc, char** argv)

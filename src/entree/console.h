@@ -47,8 +47,8 @@ std::size_t saisirMot(char* mot, std::size_t capacite);
 // while it is read, and a line end is written to the terminal itself (never
 // to standard output) in the place of the echo of Enter. The terminal is
 // restored on every way out: the answer, end of input, and the signals of
-// Ctrl-C, Ctrl-\ and a hang-up, which then end the program as they would
-// have done.
+// Ctrl-C, Ctrl-\, a hang-up and a request to terminate, which then end the
+// program as they would have done.
 std::size_t saisirMotMasque(char* mot, std::size_t capacite);
 
 // Drops what is left of the current line, its line end included. At end of

@@ -14,12 +14,12 @@ namespace {
 struct TerminalMasque {
     termios reglages;
     volatile sig_atomic_t actif;
-    struct sigaction anciennes[3];
+    struct sigaction anciennes[4];
 };
 
 TerminalMasque terminal;
 
-constexpr int SIGNAUX_DE_FIN[3] = {SIGINT, SIGQUIT, SIGHUP};
+constexpr int SIGNAUX_DE_FIN[4] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
 
 // Puts the terminal back, then lets the signal end the program as it would
 // have done without the hidden entry.
@@ -49,7 +49,7 @@ bool masquerTerminal()
     std::memset(&action, 0, sizeof action);
     action.sa_handler = surSignalDeFin;
     sigemptyset(&action.sa_mask);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         sigaction(SIGNAUX_DE_FIN[i], &action, &terminal.anciennes[i]);
     }
     termios sansEcho = terminal.reglages;
@@ -64,7 +64,7 @@ bool masquerTerminal()
 void demasquerTerminal()
 {
     retablirTerminal();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         sigaction(SIGNAUX_DE_FIN[i], &terminal.anciennes[i], nullptr);
     }
     int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);

@@ -4,8 +4,8 @@
 #pragma once
 
 // Turns the echo of standard input's terminal off and puts in place the
-// handlers that put it back before Ctrl-C, Ctrl-\ or a hang-up end the
-// program. Returns false, changing nothing, when standard input's settings
+// handlers that put it back before Ctrl-C, Ctrl-\, a hang-up or a request to
+// terminate end the program. Returns false, changing nothing, when standard input's settings
 // cannot be read.
 bool masquerTerminal();
 
