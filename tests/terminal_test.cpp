@@ -317,6 +317,14 @@ void quitter(Session& s)
     EXPECT_EQ(rapport(s), "fin 0");
 }
 
+std::string lireFichier(const fs::path& chemin)
+{
+    std::ifstream f(chemin, std::ios::binary);
+    std::ostringstream contenu;
+    contenu << f.rdbuf();
+    return contenu.str();
+}
+
 // Starts the session, or skips the test where no terminal can be made.
 #define DEMARRER(s, ignorerInterruption)                                                           \
     if (!demarrer(s, ignorerInterruption)) {                                                       \
@@ -360,6 +368,39 @@ TEST(Terminal, SigtermPendantLeMotDePasseRetablitLEcho)
     ASSERT_EQ(kill(s.groupe, SIGTERM), 0);
     EXPECT_EQ(rapport(s), "signal " + std::to_string(SIGTERM));
     EXPECT_TRUE(echoActif(s));
+}
+
+// A kiosk's launcher ignores Ctrl-C: at the new password's entry it is
+// ignored as at the menu, and the manager's work is saved at the end.
+TEST(Terminal, CtrlCIgnoreAuDemarrageResteIgnorePendantLaSaisie)
+{
+    Session s;
+    DEMARRER(s, true);
+    ASSERT_TRUE(jusquAuMotDePasse(s)) << s.vu;
+    seConnecter(s);
+    taper(s, "5\n7 1 1 1\n");
+    ASSERT_TRUE(attendre(s, "Vous choisissez: ")) << s.vu;
+    taper(s, "11\n");
+    ASSERT_TRUE(attendre(s, "sinon entrez 1")) << s.vu;
+    taper(s, "0\n");
+    ASSERT_TRUE(attendre(s, "SEULEMENT DES LETTRES")) << s.vu;
+    ASSERT_TRUE(echoDevient(s, false));
+    // Ctrl-C drops what is typed on the line, as it would at the menu.
+    taper(s, "abc\x03");
+    taper(s, "zorglub\n");
+    ASSERT_TRUE(attendre(s, "Veuillez entrer à nouveau le mot de passe.")) << s.vu;
+    ASSERT_TRUE(echoDevient(s, false));
+    taper(s, "zorglub\n");
+    ASSERT_TRUE(attendre(s, "décalage")) << s.vu;
+    taper(s, "3\n");
+    ASSERT_TRUE(attendre(s, "Mot de passe modifié !")) << s.vu;
+    ASSERT_TRUE(attendre(s, "Vous choisissez: ")) << s.vu;
+    EXPECT_TRUE(echoActif(s));
+    quitter(s);
+
+    EXPECT_EQ(lireFichier(s.dossier / "donnee" / "mdp.txt"), "crujoxe 3");
+    EXPECT_EQ(lireFichier(s.dossier / "donnee" / "articles.txt"), "\t 7\t  1.00\t 1.00\t 1.00\n");
+    EXPECT_EQ(s.vu.find("zorglub"), std::string::npos) << s.vu;
 }
 
 } // namespace

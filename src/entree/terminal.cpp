@@ -30,6 +30,12 @@ void surSignalDeFin(int signal)
     std::raise(signal);
 }
 
+// True when `action` ignores its signal.
+bool ignore(const struct sigaction& action)
+{
+    return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
+}
+
 } // namespace
 
 void retablirTerminal()
@@ -50,7 +56,11 @@ bool masquerTerminal()
     action.sa_handler = surSignalDeFin;
     sigemptyset(&action.sa_mask);
     for (int i = 0; i < 4; ++i) {
-        sigaction(SIGNAUX_DE_FIN[i], &action, &terminal.anciennes[i]);
+        // A signal ignored by whoever started the program stays ignored.
+        sigaction(SIGNAUX_DE_FIN[i], nullptr, &terminal.anciennes[i]);
+        if (!ignore(terminal.anciennes[i])) {
+            sigaction(SIGNAUX_DE_FIN[i], &action, nullptr);
+        }
     }
     termios sansEcho = terminal.reglages;
     sansEcho.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHOE | ECHOK | ECHONL));

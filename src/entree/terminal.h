@@ -5,7 +5,8 @@
 
 // Turns the echo of standard input's terminal off and puts in place the
 // handlers that put it back before Ctrl-C, Ctrl-\, a hang-up or a request to
-// terminate end the program. Returns false, changing nothing, when standard input's settings
+// terminate end the program; a signal ignored when the program started stays
+// ignored. Returns false, changing nothing, when standard input's settings
 // cannot be read.
 bool masquerTerminal();
 
