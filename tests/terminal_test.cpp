@@ -264,6 +264,11 @@ void taper(Session& s, const std::string& touches)
               static_cast<ssize_t>(touches.size()));
 }
 
+void ordonner(Session& s, char ordre)
+{
+    ASSERT_EQ(write(s.ordres, &ordre, 1), 1);
+}
+
 termios reglages(const Session& s)
 {
     termios t;
@@ -285,6 +290,35 @@ bool echoDevient(const Session& s, bool voulu)
         usleep(10000);
     }
     return echoActif(s) == voulu;
+}
+
+// Makes the pseudo-terminal tell of every later change of its settings,
+// even one that puts back the very same settings: in packet mode, with
+// external processing on, its master then reads a TIOCPKT_IOCTL status.
+bool espionnerLesReglages(Session& s)
+{
+    int oui = 1;
+    termios t = reglages(s);
+    t.c_lflag |= EXTPROC;
+    if (ioctl(s.maitre, TIOCPKT, &oui) != 0 || tcsetattr(s.maitre, TCSANOW, &t) != 0) {
+        return false;
+    }
+    char etat;
+    return read(s.maitre, &etat, 1) == 1; // the report of this very change
+}
+
+// True when the settings have changed since the spying began; ends it.
+bool reglagesChanges(Session& s)
+{
+    pollfd p{s.maitre, POLLIN, 0};
+    char etat = 0;
+    bool change = poll(&p, 1, 0) == 1 && read(s.maitre, &etat, 1) == 1 && (etat & TIOCPKT_IOCTL) != 0;
+    int non = 0;
+    termios t = reglages(s);
+    t.c_lflag &= static_cast<tcflag_t>(~EXTPROC);
+    tcsetattr(s.maitre, TCSANOW, &t);
+    ioctl(s.maitre, TIOCPKT, &non);
+    return change;
 }
 
 // Chooses the manager interface and waits at the password prompt until the
@@ -401,6 +435,58 @@ TEST(Terminal, CtrlCIgnoreAuDemarrageResteIgnorePendantLaSaisie)
     EXPECT_EQ(lireFichier(s.dossier / "donnee" / "mdp.txt"), "crujoxe 3");
     EXPECT_EQ(lireFichier(s.dossier / "donnee" / "articles.txt"), "\t 7\t  1.00\t 1.00\t 1.00\n");
     EXPECT_EQ(s.vu.find("zorglub"), std::string::npos) << s.vu;
+}
+
+// Ctrl-Z at the prompt: the terminal is as it was while the program is
+// stopped, and `fg` brings the hidden entry back.
+TEST(Terminal, CtrlZPuisFgRemasqueLaSaisie)
+{
+    Session s;
+    DEMARRER(s, false);
+    ASSERT_TRUE(jusquAuMotDePasse(s)) << s.vu;
+    taper(s, "\x1a");
+    ASSERT_EQ(rapport(s), "arret " + std::to_string(SIGTSTP));
+    EXPECT_TRUE(echoActif(s));
+    ordonner(s, 'f');
+    ASSERT_TRUE(echoDevient(s, false));
+    seConnecter(s);
+    quitter(s);
+    EXPECT_EQ(s.vu.find("secret"), std::string::npos) << s.vu;
+}
+
+// Ctrl-Z then `bg`: from the background the program leaves the terminal's
+// modes alone (here as the test has set them while it was stopped) and is
+// stopped by its read; `fg` then hides the entry again and the end puts the
+// modes back as they were at `fg`.
+TEST(Terminal, CtrlZPuisBgNeToucheAuxReglagesQuAuPremierPlan)
+{
+    Session s;
+    DEMARRER(s, false);
+    ASSERT_TRUE(jusquAuMotDePasse(s)) << s.vu;
+    taper(s, "\x1a");
+    ASSERT_EQ(rapport(s), "arret " + std::to_string(SIGTSTP));
+    termios poses = reglages(s);
+    poses.c_lflag |= ECHO;
+    poses.c_lflag ^= ECHOCTL;
+    ASSERT_EQ(tcsetattr(s.maitre, TCSANOW, &poses), 0);
+    poses = reglages(s);
+
+    ASSERT_TRUE(espionnerLesReglages(s));
+
+    ordonner(s, 'b');
+    ASSERT_EQ(rapport(s), "arret " + std::to_string(SIGTTIN));
+    EXPECT_FALSE(reglagesChanges(s)) << "the modes were set from the background";
+    termios apres = reglages(s);
+    EXPECT_EQ(apres.c_lflag, poses.c_lflag);
+    EXPECT_EQ(apres.c_iflag, poses.c_iflag);
+    EXPECT_EQ(apres.c_oflag, poses.c_oflag);
+
+    ordonner(s, 'f');
+    ASSERT_TRUE(echoDevient(s, false));
+    seConnecter(s);
+    EXPECT_EQ(reglages(s).c_lflag, poses.c_lflag);
+    quitter(s);
+    EXPECT_EQ(s.vu.find("secret"), std::string::npos) << s.vu;
 }
 
 } // namespace

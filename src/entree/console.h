@@ -48,7 +48,9 @@ std::size_t saisirMot(char* mot, std::size_t capacite);
 // to standard output) in the place of the echo of Enter. The terminal is
 // restored on every way out: the answer, end of input, and the signals of
 // Ctrl-C, Ctrl-\, a hang-up and a request to terminate, which then end the
-// program as they would have done.
+// program as they would have done. Stopped there (Ctrl-Z), the program puts
+// the terminal back first, and hides the word again once it is continued in
+// the foreground. Signals ignored at start stay ignored (see entree/terminal.h).
 std::size_t saisirMotMasque(char* mot, std::size_t capacite);
 
 // Drops what is left of the current line, its line end included. At end of
