@@ -73,7 +73,14 @@ int chefDeSession(const char* esclave, const char* prog, bool ignorerInterruptio
     if (pid == 0) {
         setpgid(0, 0);
         tcsetpgrp(tty, getpid());
-        std::signal(SIGTTOU, SIG_DFL);
+        // The program starts with the default actions, whatever this test
+        // inherited (a shell's background job has Ctrl-C ignored).
+        for (int signal : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU}) {
+            std::signal(signal, SIG_DFL);
+        }
+        sigset_t aucun;
+        sigemptyset(&aucun);
+        sigprocmask(SIG_SETMASK, &aucun, nullptr);
         if (ignorerInterruption) {
             std::signal(SIGINT, SIG_IGN);
         }
