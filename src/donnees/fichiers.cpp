@@ -59,60 +59,95 @@ Enregistrement lireClient(Flux& flux, Client& c)
     return issue(flux, premier, complet);
 }
 
-// The reading loop shared by both loads: reads records of type R with `lire`
-// and hands each to `ranger` with its row index, at most `capacite` of them.
+// What a reading loop found.
+struct Parcours {
+    std::int32_t ranges; // rows stored
+    bool echec;          // the file did not open, or a read failed
+    bool complete;       // the clean end of the file was reached
+    bool conserver;      // the next save must first keep the former file
+};
+
+// The reading loop shared by the loads and the silent reads: reads records
+// of type R with `lire` and hands each to `ranger` with its row index, at
+// most `capacite` of them. With `bavard`, says on standard error why it
+// stopped early; otherwise writes nothing anywhere.
 template <typename R, typename Ranger>
-std::int32_t charger(const char* chemin, std::int32_t capacite, Enregistrement (*lire)(Flux&, R&),
-                     Ranger ranger, bool* conserverAncien)
+Parcours parcourir(const char* chemin, std::int32_t capacite, Enregistrement (*lire)(Flux&, R&),
+                   Ranger ranger, bool bavard)
 {
-    bool conserver = false;
-    std::int32_t lus = -1;
+    Parcours parcours{0, true, false, false};
     // The error is taken at the open itself: the report flushes standard
     // output, which may set errno.
     int erreur = 0;
     struct stat etat;
     int fd = ouvrirEnLecture(chemin, &etat, &erreur);
     if (fd < 0) {
-        rapportSysteme("fopen", erreur);
-        conserver = erreur != ENOENT;
-    } else {
-        char fenetre[FENETRE_DONNEES];
-        Flux flux;
-        ouvrirFlux(flux, fd, fenetre, sizeof fenetre);
-        std::int32_t i = 0;
-        for (;;) {
-            R r;
-            Enregistrement e = lire(flux, r);
-            if (flux.erreur != 0) {
-                rapportSysteme("fopen", flux.erreur);
-                conserver = true;
-                i = -1;
-                break;
-            }
-            if (e == Enregistrement::Absent) {
-                break;
-            }
-            if (e == Enregistrement::Illisible) {
-                ecrireErreur("Attention : %s : enregistrement %d illisible, lecture arrêtée.\n", chemin,
-                             i + 1);
-                conserver = true;
-                break;
-            }
-            if (i >= capacite) {
-                ecrireErreur("Tableau plein");
-                conserver = true;
-                break;
-            }
-            ranger(i, r);
-            ++i;
+        if (bavard) {
+            rapportSysteme("fopen", erreur);
         }
-        close(fd);
-        lus = i;
+        parcours.conserver = erreur != ENOENT;
+        return parcours;
     }
+    char fenetre[FENETRE_DONNEES];
+    Flux flux;
+    ouvrirFlux(flux, fd, fenetre, sizeof fenetre);
+    parcours.echec = false;
+    for (;;) {
+        R r;
+        Enregistrement e = lire(flux, r);
+        if (flux.erreur != 0) {
+            if (bavard) {
+                rapportSysteme("fopen", flux.erreur);
+            }
+            parcours.conserver = true;
+            parcours.echec = true;
+            break;
+        }
+        if (e == Enregistrement::Absent) {
+            parcours.complete = true;
+            break;
+        }
+        if (e == Enregistrement::Illisible) {
+            if (bavard) {
+                ecrireErreur("Attention : %s : enregistrement %d illisible, lecture arrêtée.\n",
+                             chemin, parcours.ranges + 1);
+            }
+            parcours.conserver = true;
+            break;
+        }
+        if (parcours.ranges >= capacite) {
+            if (bavard) {
+                ecrireErreur("Tableau plein");
+            }
+            parcours.conserver = true;
+            break;
+        }
+        ranger(parcours.ranges, r);
+        ++parcours.ranges;
+    }
+    close(fd);
+    return parcours;
+}
+
+// A load: the rows stored, -1 when the file did not open or a read failed.
+template <typename R, typename Ranger>
+std::int32_t charger(const char* chemin, std::int32_t capacite, Enregistrement (*lire)(Flux&, R&),
+                     Ranger ranger, bool* conserverAncien)
+{
+    Parcours parcours = parcourir(chemin, capacite, lire, ranger, true);
     if (conserverAncien != nullptr) {
-        *conserverAncien = conserver;
+        *conserverAncien = parcours.conserver;
     }
-    return lus;
+    return parcours.echec ? -1 : parcours.ranges;
+}
+
+// A silent read: what the file holds now, as far as it could be read.
+template <typename R, typename Ranger>
+Relecture relire(const char* chemin, std::int32_t capacite, Enregistrement (*lire)(Flux&, R&),
+                 Ranger ranger)
+{
+    Parcours parcours = parcourir(chemin, capacite, lire, ranger, false);
+    return Relecture{parcours.ranges, parcours.complete, parcours.conserver};
 }
 
 // Keeps the former file before it is replaced, as <chemin>.bak or, when
@@ -165,6 +200,29 @@ std::int32_t charger_clients(std::int32_t numClient[], float cagnotte[], std::in
             etat[i] = c.etat;
         },
         conserverAncien);
+}
+
+Relecture relireArticles(std::int32_t ref[], float poids[], float volume[], float prix[],
+                         std::int32_t capacite)
+{
+    return relire<Article>(FICHIER_ARTICLES, capacite, lireArticle,
+                           [&](std::int32_t i, const Article& a) {
+                               ref[i] = a.ref;
+                               poids[i] = a.poids;
+                               volume[i] = a.volume;
+                               prix[i] = a.prix;
+                           });
+}
+
+Relecture relireClients(std::int32_t numClient[], float cagnotte[], std::int32_t etat[],
+                        std::int32_t capacite)
+{
+    return relire<Client>(FICHIER_CLIENTS, capacite, lireClient,
+                          [&](std::int32_t i, const Client& c) {
+                              numClient[i] = c.numClient;
+                              cagnotte[i] = c.cagnotte;
+                              etat[i] = c.etat;
+                          });
 }
 
 bool sauvegardArticles(const std::int32_t ref[], const float poids[], const float volume[],

@@ -28,6 +28,23 @@ std::int32_t chargementArticles(std::int32_t ref[], float poids[], float volume[
 std::int32_t charger_clients(std::int32_t numClient[], float cagnotte[], std::int32_t etat[],
                              std::int32_t capacite, bool* conserverAncien);
 
+// What a silent read of a data file found (the read a save makes of the file
+// it is about to replace).
+struct Relecture {
+    std::int32_t lus;     // rows read, 0 when the file did not open
+    bool complete;        // the read reached the clean end of the file
+    bool conserverAncien; // as after a load: the save must first keep the former file
+};
+
+// Reads the catalogue as chargementArticles does, without a word on any
+// stream: no "fopen", no "Tableau plein", no warning.
+Relecture relireArticles(std::int32_t ref[], float poids[], float volume[], float prix[],
+                         std::int32_t capacite);
+
+// The same for the clients.
+Relecture relireClients(std::int32_t numClient[], float cagnotte[], std::int32_t etat[],
+                        std::int32_t capacite);
+
 // Writes rows 0 to nbArticles - 1 to the catalogue file, replacing it whole.
 // With conserverAncien, the former file is first kept as articles.txt.bak,
 // or as the first free articles.txt.bak.1, .bak.2, ... when that exists (a

@@ -1,0 +1,87 @@
+#include "donnees/verrou.h"
+
+#include "entree/console.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Copies the part of `chemin` before its last '/' into `dossier` ("." when
+// there is none, "/" for a file at the root).
+bool dossierDe(const char* chemin, char dossier[], unsigned long taille)
+{
+    const char* barre = std::strrchr(chemin, '/');
+    if (barre == nullptr) {
+        if (taille < 2) {
+            return false;
+        }
+        std::strcpy(dossier, ".");
+        return true;
+    }
+    unsigned long n = barre == chemin ? 1 : static_cast<unsigned long>(barre - chemin);
+    if (n + 1 > taille) {
+        return false;
+    }
+    std::memcpy(dossier, chemin, n);
+    dossier[n] = '\0';
+    return true;
+}
+
+} // namespace
+
+bool dossierDuFichier(const char* chemin, char dossier[], unsigned long taille)
+{
+    struct stat lien;
+    char cible[PATH_MAX];
+    if (lstat(chemin, &lien) == 0 && S_ISLNK(lien.st_mode) && realpath(chemin, cible) != nullptr) {
+        return dossierDe(cible, dossier, taille);
+    }
+    return dossierDe(chemin, dossier, taille);
+}
+
+bool prendreVerrou(Verrou& verrou, const char* chemin)
+{
+    verrou.fd = -1;
+    char dossier[PATH_MAX];
+    int erreur = ENAMETOOLONG;
+    if (dossierDuFichier(chemin, dossier, sizeof dossier)) {
+        int fd = open(dossier, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        erreur = errno;
+        if (fd >= 0) {
+            int pris;
+            do {
+                pris = flock(fd, LOCK_EX);
+            } while (pris != 0 && errno == EINTR);
+            if (pris == 0) {
+                verrou.fd = fd;
+                return true;
+            }
+            erreur = errno;
+            close(fd);
+        }
+    } else {
+        std::snprintf(dossier, sizeof dossier, "%s", chemin);
+    }
+    if (erreur == ENOENT || erreur == ENOTDIR) {
+        return false; // no folder to save into: the save reports its own failure
+    }
+    ecrireErreur("Attention : verrou impossible sur %s (%s), %s est enregistré sans verrou.\n",
+                 dossier, std::strerror(erreur), chemin);
+    return false;
+}
+
+void rendreVerrou(Verrou& verrou)
+{
+    if (verrou.fd >= 0) {
+        close(verrou.fd); // closing the only descriptor of the lock releases it
+        verrou.fd = -1;
+    }
+}
