@@ -3,6 +3,7 @@
 #include "client/caisse.h"
 #include "client/panier.h"
 #include "client/recap.h"
+#include "donnees/enregistrement.h"
 #include "donnees/fichiers.h"
 #include "donnees/tables.h"
 #include "entree/saisie.h"
@@ -87,12 +88,15 @@ void global_client()
     panier.nbLignes = 0;
     session.budget = -1.0;
 
-    // A client session never rewrites the catalogue: nothing to keep for a save.
+    // Whether a save must first keep the former file is decided from the
+    // file as it is when the save is made, not from this load.
     articles.nbArticles = chargementArticles(articles.ref, articles.poids, articles.volume,
                                              articles.prix, CAPACITE, nullptr);
-    bool conserverClients = false;
     clients.nbClients = charger_clients(clients.numClient, clients.cagnotte, clients.etat, CAPACITE,
-                                        &conserverClients);
+                                        nullptr);
+    // What was loaded, so that the save keeps what other sessions saved since.
+    SuiviClients suiviClients;
+    commencerSuivi(suiviClients, clients);
 
     configurer_session_client(clients.numClient, clients.nbClients, session.budget,
                               session.volumeVehicule, session.chargeMax, session.numClient);
@@ -146,8 +150,7 @@ void global_client()
                                 articles.nbArticles, panier.quantite, clients.cagnotte,
                                 session.numClient, clients.numClient, clients.nbClients, budget,
                                 clients.etat);
-            sauvegarde_clients(clients.numClient, clients.cagnotte, clients.etat,
-                               clients.nbClients, conserverClients);
+            enregistrerClients(suiviClients, clients);
             std::printf("Au revoir !\n");
             break;
         default:

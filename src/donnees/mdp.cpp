@@ -2,6 +2,7 @@
 
 #include "donnees/ouverture.h"
 #include "donnees/remplacement.h"
+#include "donnees/verrou.h"
 #include "entree/console.h"
 #include "entree/flux.h"
 
@@ -77,15 +78,19 @@ std::int32_t decodageMDP(char saisi[], std::size_t longueur)
 
 std::int32_t enregistrerMotDePasse(char nouveau[], std::size_t longueur, std::int32_t decalage)
 {
+    // The change is serialised with the saves of the other sessions.
+    Verrou verrou;
+    prendreVerrou(verrou, FICHIER_MDP);
     Remplacement r;
-    if (!ouvrirRemplacement(r, FICHIER_MDP, 0600, Droits::Imposes)) {
-        ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
-        return -1;
+    bool fait = ouvrirRemplacement(r, FICHIER_MDP, 0600, Droits::Imposes);
+    if (fait) {
+        chiffrementCesar(nouveau, longueur, decalage);
+        ecrireOctets(r, nouveau, longueur);
+        ecrireTexte(r, " %d", decalage);
+        fait = terminerRemplacement(r);
     }
-    chiffrementCesar(nouveau, longueur, decalage);
-    ecrireOctets(r, nouveau, longueur);
-    ecrireTexte(r, " %d", decalage);
-    if (!terminerRemplacement(r)) {
+    rendreVerrou(verrou);
+    if (!fait) {
         ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
         return -1;
     }

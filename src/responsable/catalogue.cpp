@@ -78,8 +78,8 @@ void rechercheRefArticle(const std::int32_t ref[], std::int32_t refCherchee, std
     }
 }
 
-void supprimerArticle(std::int32_t ref[], float poids[], float volume[], float prix[],
-                      std::int32_t& nbArticles)
+std::int32_t supprimerArticle(std::int32_t ref[], float poids[], float volume[], float prix[],
+                              std::int32_t& nbArticles)
 {
     std::int32_t aSupprimer = 0;
     affichSupprimerArticle(aSupprimer);
@@ -87,7 +87,7 @@ void supprimerArticle(std::int32_t ref[], float poids[], float volume[], float p
     std::int32_t indice = -1;
     rechercheRefArticle(ref, aSupprimer, indice, nbArticles);
     if (indice < 0) {
-        return;
+        return -1;
     }
     for (std::int32_t i = indice; i + 1 < nbArticles; ++i) {
         ref[i] = ref[i + 1];
@@ -96,6 +96,7 @@ void supprimerArticle(std::int32_t ref[], float poids[], float volume[], float p
         prix[i] = prix[i + 1];
     }
     --nbArticles;
+    return indice;
 }
 
 void affichModifierArticle(std::int32_t& ref, float& poids, float& volume, float& prix)

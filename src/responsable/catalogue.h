@@ -33,9 +33,10 @@ void rechercheRefArticle(const std::int32_t ref[], std::int32_t refCherchee, std
 // Runs affichSupprimerArticle and removes the first row holding the
 // reference: every later row moves up one place, in the four columns, and the
 // count goes down by one. A reference that no row holds is reported and
-// changes nothing.
-void supprimerArticle(std::int32_t ref[], float poids[], float volume[], float prix[],
-                      std::int32_t& nbArticles);
+// changes nothing. Returns the index of the removed row, -1 when none was
+// removed.
+std::int32_t supprimerArticle(std::int32_t ref[], float poids[], float volume[], float prix[],
+                              std::int32_t& nbArticles);
 
 // Asks, in this order, the reference of the article to change and its new
 // weight, volume and price; each is greater than 0.

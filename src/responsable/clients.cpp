@@ -113,25 +113,25 @@ void affichModifClient(const std::int32_t numClient[], std::int32_t etat[],
     }
 }
 
-void suppressionClient(std::int32_t numClient[], float cagnotte[], std::int32_t etat[],
-                       std::int32_t& nbClients)
+std::int32_t suppressionClient(std::int32_t numClient[], float cagnotte[], std::int32_t etat[],
+                               std::int32_t& nbClients)
 {
     std::int32_t numero = 0;
     if (!lectureUniqueEntier("\tEntrez le numéro du client : ", numero)) {
         std::printf("\t Le client n'a pas été trouvé. \n");
-        return;
+        return -1;
     }
     const std::int32_t indice = trouver_index_client(numero, numClient, nbClients);
     if (indice < 0) {
         std::printf("\t Le client %d n'a pas été trouvé. \n", numero);
-        return;
+        return -1;
     }
 
     const std::int32_t reponse =
         lectureOuiNon("\tÊtes-vous sur de vouloir supprimer ce client ? ( Oui = 0 / Non = 1 )\n");
     if (reponse == 1) {
         std::printf("\t Le client %d n'a pas été supprimé.\n", numero);
-        return;
+        return -1;
     }
     for (std::int32_t i = indice; i + 1 < nbClients; ++i) {
         numClient[i] = numClient[i + 1];
@@ -140,4 +140,5 @@ void suppressionClient(std::int32_t numClient[], float cagnotte[], std::int32_t 
     }
     --nbClients;
     std::printf("Le client %d a été supprimé.\n", numero);
+    return indice;
 }

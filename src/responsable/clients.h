@@ -39,6 +39,7 @@ void affichModifClient(const std::int32_t numClient[], std::int32_t etat[],
 // confirmation and, on yes, removes the row: every later row moves up one
 // place, in the three columns, and the count goes down by one. A number that
 // is not read or not found is said and ends the dialogue; the text that could
-// not be read stays in the input.
-void suppressionClient(std::int32_t numClient[], float cagnotte[], std::int32_t etat[],
-                       std::int32_t& nbClients);
+// not be read stays in the input. Returns the index of the removed row, -1
+// when none was removed.
+std::int32_t suppressionClient(std::int32_t numClient[], float cagnotte[], std::int32_t etat[],
+                               std::int32_t& nbClients);

@@ -1,5 +1,6 @@
 #include "responsable/gestion.h"
 
+#include "donnees/enregistrement.h"
 #include "donnees/fichiers.h"
 #include "donnees/tables.h"
 #include "entree/saisie.h"
@@ -54,12 +55,15 @@ void global_resp()
     TableClients clients;
     std::int32_t choix = 0;
 
-    bool conserverArticles = false;
-    bool conserverClients = false;
     articles.nbArticles = chargementArticles(articles.ref, articles.poids, articles.volume,
-                                             articles.prix, CAPACITE, &conserverArticles);
-    clients.nbClients = charger_clients(clients.numClient, clients.cagnotte, clients.etat, CAPACITE,
-                                        &conserverClients);
+                                             articles.prix, CAPACITE);
+    clients.nbClients = charger_clients(clients.numClient, clients.cagnotte, clients.etat, CAPACITE);
+
+    // What was loaded, so that the saves keep what other sessions saved since.
+    SuiviArticles suiviArticles;
+    SuiviClients suiviClients;
+    commencerSuivi(suiviArticles, articles);
+    commencerSuivi(suiviClients, clients);
 
     do {
         menu_resp(choix);
@@ -86,8 +90,9 @@ void global_resp()
                            articles.nbArticles, CAPACITE);
             break;
         case 6:
-            supprimerArticle(articles.ref, articles.poids, articles.volume, articles.prix,
-                             articles.nbArticles);
+            suivreSuppression(suiviArticles,
+                              supprimerArticle(articles.ref, articles.poids, articles.volume,
+                                               articles.prix, articles.nbArticles));
             break;
         case 7:
             modifierArticle(articles.ref, articles.poids, articles.volume, articles.prix,
@@ -101,8 +106,8 @@ void global_resp()
             affichModifClient(clients.numClient, clients.etat, clients.nbClients);
             break;
         case 10:
-            suppressionClient(clients.numClient, clients.cagnotte, clients.etat,
-                              clients.nbClients);
+            suivreSuppression(suiviClients, suppressionClient(clients.numClient, clients.cagnotte,
+                                                              clients.etat, clients.nbClients));
             break;
         case 11:
             affichModifMDP();
@@ -114,10 +119,8 @@ void global_resp()
 
     // Each closing line says only what really happened; a failed save has
     // reported itself.
-    bool articlesSauves = sauvegardArticles(articles.ref, articles.poids, articles.volume,
-                                            articles.prix, articles.nbArticles, conserverArticles);
-    bool clientsSauves = sauvegarde_clients(clients.numClient, clients.cagnotte, clients.etat,
-                                            clients.nbClients, conserverClients);
+    bool articlesSauves = enregistrerArticles(suiviArticles, articles);
+    bool clientsSauves = enregistrerClients(suiviClients, clients);
     if (articlesSauves) {
         std::printf("Sauvegarde des articles effectuée.\n");
     }
