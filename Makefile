@@ -60,7 +60,8 @@ bench: build
 
 # make fuzz: the two fuzz targets under clang's libFuzzer (with ASan + UBSan),
 # FUZZ_SECONDS seconds each, then the stress run of the whole program for as
-# long against the sanitizer build. Installs clang and its fuzzing runtime
+# long against the sanitizer build, then as long of concurrent sessions on one
+# donnee/. Installs clang and its fuzzing runtime
 # (Debian packages) when they are missing. Findings land in
 # build-fuzz/trouvailles/.
 FUZZ_SECONDS ?= 60
@@ -79,7 +80,7 @@ fuzz-outils:
 fuzz: fuzz-outils
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DBOUTIQUE_FUZZ=ON -DBOUTIQUE_TESTS=OFF -DBOUTIQUE_WERROR=OFF "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
-	cmake --build build-fuzz -j $(JOBS) --target console_fuzz fichiers_fuzz stress
+	cmake --build build-fuzz -j $(JOBS) --target console_fuzz fichiers_fuzz stress concurrence
 	cmake -S . -B $(BUILD_SANITIZE) $(OPTIONS_SANITIZE) $(CMAKE_OPTIONS)
 	cmake --build $(BUILD_SANITIZE) -j $(JOBS) --target boutique
 	mkdir -p build-fuzz/trouvailles build-fuzz/corpus/console build-fuzz/corpus/fichiers
@@ -91,3 +92,5 @@ fuzz: fuzz-outils
 	done
 	cd build-fuzz/trouvailles && ../tests/fuzz/stress $(abspath $(BUILD_SANITIZE))/boutique \
 	  --graine $$(date +%s) --duree $(FUZZ_SECONDS) --corpus $(CURDIR)/tests/fuzz/corpus/stress
+	build-fuzz/tests/sessions/concurrence $(abspath $(BUILD_SANITIZE))/boutique \
+	  --graine $$(date +%s) --processus 12 --sessions 60 --duree $(FUZZ_SECONDS)
