@@ -18,9 +18,10 @@
 namespace fs = std::filesystem;
 using namespace sessions;
 
-namespace {
-
+// The program under test, from the command line.
 std::string programme;
+
+namespace {
 
 using Fichiers = std::map<std::string, std::string>; // name in donnee/ -> bytes
 

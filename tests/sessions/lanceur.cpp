@@ -74,6 +74,9 @@ Session::~Session()
 
 void Session::tuer()
 {
+    if (pid_ <= 0) {
+        return;
+    }
     kill(pid_, SIGKILL);
     int statut = 0;
     waitpid(pid_, &statut, 0);

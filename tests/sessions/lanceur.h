@@ -42,13 +42,15 @@ public:
     // Hands `texte` over, closes standard input and waits for the end.
     Fin finir(const std::string& texte);
 
+    // Kills the session with SIGKILL, wherever it is, and waits for its end.
+    void tuer();
+
     const std::string& sortie() const { return sortie_; }
 
 private:
     // Reads what the session has written, waiting at most until `limite`.
     // Returns false when both streams have ended.
     bool lire(std::chrono::steady_clock::time_point limite);
-    void tuer();
 
     pid_t pid_ = -1;
     int entree_ = -1;
