@@ -97,13 +97,18 @@ Ligne fusionnerLigne(const Genre& genre, const Ligne& charge, const Ligne& actue
     return fusion;
 }
 
+void signalerNonEcrite(const Genre& genre, const Ligne& ligne)
+{
+    ecrireErreur("Tableau plein : %s, %s %d non enregistré.\n", genre.fichier, genre.nomCle,
+                 ligne.cle);
+}
+
 // Appends `ligne` to `resultat`, or reports that it is not written when the
 // table is full.
 void ajouter(const Genre& genre, const Ligne& ligne, Lignes& resultat)
 {
     if (resultat.nb >= CAPACITE) {
-        ecrireErreur("Tableau plein : %s, %s %d non enregistré.\n", genre.fichier, genre.nomCle,
-                     ligne.cle);
+        signalerNonEcrite(genre, ligne);
         return;
     }
     resultat.ligne[resultat.nb] = ligne;
@@ -175,8 +180,7 @@ void fusionner(const Genre& genre, const Lignes& charge, const Lignes& actuel,
                 --place;
                 ajouter(genre, ligne, resultat);
             } else {
-                ecrireErreur("Tableau plein : %s, %s %d non enregistré.\n", genre.fichier,
-                             genre.nomCle, ligne.cle);
+                signalerNonEcrite(genre, ligne);
             }
             continue;
         }
