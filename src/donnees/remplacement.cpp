@@ -83,50 +83,6 @@ void synchroniserDossier(const char* chemin)
     }
 }
 
-// Follows the symbolic links from `chemin` to the file they lead to, which
-// need not exist (a dangling link leads to the file it would create). A
-// relative link is read from the folder that holds it, as the system reads
-// it. Returns 0 with the path in `cible`, or the error: ENAMETOOLONG for a
-// path longer than `capacite`, ELOOP after LIENS_MAX links, or that of lstat
-// or readlink.
-int suivreLiens(const char* chemin, char cible[], std::size_t capacite)
-{
-    if (!former(cible, capacite, "%s", chemin)) {
-        return ENAMETOOLONG;
-    }
-    for (int liens = 0;; ++liens) {
-        struct stat etat;
-        if (lstat(cible, &etat) != 0) {
-            return errno == ENOENT ? 0 : errno;
-        }
-        if (!S_ISLNK(etat.st_mode)) {
-            return 0;
-        }
-        if (liens == LIENS_MAX) {
-            return ELOOP;
-        }
-        char lien[LONGUEUR_MAX_CHEMIN];
-        ssize_t n = readlink(cible, lien, sizeof lien);
-        if (n < 0) {
-            return errno;
-        }
-        if (static_cast<std::size_t>(n) >= sizeof lien) {
-            return ENAMETOOLONG;
-        }
-        lien[n] = '\0';
-        // An absolute link replaces the whole path, a relative one its last
-        // part: what stands after the link's folder.
-        std::size_t garde = 0;
-        const char* barre = std::strrchr(cible, '/');
-        if (lien[0] != '/' && barre != nullptr) {
-            garde = static_cast<std::size_t>(barre - cible) + 1;
-        }
-        if (!former(cible + garde, capacite - garde, "%s", lien)) {
-            return ENAMETOOLONG;
-        }
-    }
-}
-
 // A file that is not a regular file is never replaced nor copied.
 int refusSiSpecial(const struct stat& etat)
 {
@@ -198,6 +154,44 @@ bool fermerNouveau(Remplacement& r)
 }
 
 } // namespace
+
+int suivreLiens(const char* chemin, char cible[], std::size_t capacite)
+{
+    if (!former(cible, capacite, "%s", chemin)) {
+        return ENAMETOOLONG;
+    }
+    for (int liens = 0;; ++liens) {
+        struct stat etat;
+        if (lstat(cible, &etat) != 0) {
+            return errno == ENOENT ? 0 : errno;
+        }
+        if (!S_ISLNK(etat.st_mode)) {
+            return 0;
+        }
+        if (liens == LIENS_MAX) {
+            return ELOOP;
+        }
+        char lien[LONGUEUR_MAX_CHEMIN];
+        ssize_t n = readlink(cible, lien, sizeof lien);
+        if (n < 0) {
+            return errno;
+        }
+        if (static_cast<std::size_t>(n) >= sizeof lien) {
+            return ENAMETOOLONG;
+        }
+        lien[n] = '\0';
+        // An absolute link replaces the whole path, a relative one its last
+        // part: what stands after the link's folder.
+        std::size_t garde = 0;
+        const char* barre = std::strrchr(cible, '/');
+        if (lien[0] != '/' && barre != nullptr) {
+            garde = static_cast<std::size_t>(barre - cible) + 1;
+        }
+        if (!former(cible + garde, capacite - garde, "%s", lien)) {
+            return ENAMETOOLONG;
+        }
+    }
+}
 
 bool ouvrirRemplacement(Remplacement& r, const char* chemin, mode_t mode, Droits droits)
 {

@@ -40,6 +40,14 @@ enum class Droits {
     Imposes,      // exactly `mode`, whatever the old file had
 };
 
+// Follows the symbolic links from `chemin` to the file they lead to, which
+// need not exist (a dangling link leads to the file it would create). A
+// relative link is read from the folder that holds it, as the system reads
+// it. Returns 0 with the path in `cible`, or the error: ENAMETOOLONG for a
+// path longer than `capacite`, ELOOP after LIENS_MAX links, or that of lstat
+// or readlink.
+int suivreLiens(const char* chemin, char cible[], std::size_t capacite);
+
 // Starts replacing `chemin`. An old file that exists but may not be written,
 // or is not a regular file, is not replaced. Returns false, with r.erreur
 // set, when the new file cannot be made.

@@ -1,5 +1,6 @@
 #include "donnees/verrou.h"
 
+#include "donnees/remplacement.h"
 #include "entree/console.h"
 
 #include <cerrno>
@@ -39,9 +40,11 @@ bool dossierDe(const char* chemin, char dossier[], unsigned long taille)
 
 bool dossierDuFichier(const char* chemin, char dossier[], unsigned long taille)
 {
-    struct stat lien;
-    char cible[PATH_MAX];
-    if (lstat(chemin, &lien) == 0 && S_ISLNK(lien.st_mode) && realpath(chemin, cible) != nullptr) {
+    // The folder where the replacement makes its new file: the target's.
+    // When the links cannot be followed, the save fails on its own; the
+    // link's folder is then as good as any.
+    char cible[LONGUEUR_MAX_CHEMIN];
+    if (suivreLiens(chemin, cible, sizeof cible) == 0) {
         return dossierDe(cible, dossier, taille);
     }
     return dossierDe(chemin, dossier, taille);

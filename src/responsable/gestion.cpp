@@ -55,9 +55,12 @@ void global_resp()
     TableClients clients;
     std::int32_t choix = 0;
 
+    // Whether a save must first keep the former file is decided from the
+    // file as it is when the save is made, not from these loads.
     articles.nbArticles = chargementArticles(articles.ref, articles.poids, articles.volume,
-                                             articles.prix, CAPACITE);
-    clients.nbClients = charger_clients(clients.numClient, clients.cagnotte, clients.etat, CAPACITE);
+                                             articles.prix, CAPACITE, nullptr);
+    clients.nbClients = charger_clients(clients.numClient, clients.cagnotte, clients.etat, CAPACITE,
+                                        nullptr);
 
     // What was loaded, so that the saves keep what other sessions saved since.
     SuiviArticles suiviArticles;

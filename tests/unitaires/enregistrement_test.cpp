@@ -90,7 +90,7 @@ TEST_F(Enregistrement, UneSauvegardeGardeCeQuUneAutreSessionAEnregistreEntreTemp
 {
     ecrireFichier(FICHIER_CLIENTS, "1 10.00 0\n2 20.00 0\n");
     TableClients t{};
-    t.nbClients = charger_clients(t.numClient, t.cagnotte, t.etat, CAPACITE);
+    t.nbClients = charger_clients(t.numClient, t.cagnotte, t.etat, CAPACITE, nullptr);
     SuiviClients suivi;
     commencerSuivi(suivi, t);
     t.cagnotte[1] = 21.5f;
@@ -109,7 +109,7 @@ TEST_F(Enregistrement, LaConservationDeLAncienFichierSeDecideSurLeFichierRelu)
     // Loaded whole; the file now stops early: it is kept before the save.
     ecrireFichier(FICHIER_CLIENTS, "1 10.00 0\n");
     TableClients t{};
-    t.nbClients = charger_clients(t.numClient, t.cagnotte, t.etat, CAPACITE);
+    t.nbClients = charger_clients(t.numClient, t.cagnotte, t.etat, CAPACITE, nullptr);
     SuiviClients suivi;
     commencerSuivi(suivi, t);
     ecrireFichier(FICHIER_CLIENTS, "1 10.00 0\n2 x\n");
@@ -160,17 +160,31 @@ TEST_F(Enregistrement, LeVerrouAttendLaFinDeLaSauvegardeDUneAutreSession)
     close(autre);
 }
 
+// The same folder, whatever path leads to it.
+bool memeDossier(const char* a, const char* b)
+{
+    struct stat ea, eb;
+    return stat(a, &ea) == 0 && stat(b, &eb) == 0 && ea.st_dev == eb.st_dev &&
+           ea.st_ino == eb.st_ino;
+}
+
 TEST_F(Enregistrement, LeVerrouVaSurLeDossierDeLaCibleDUnLien)
 {
     mkdir("ailleurs", 0755);
+    mkdir("autre", 0755);
     ecrireFichier("ailleurs/client.txt", "");
     ASSERT_EQ(symlink("../ailleurs/client.txt", FICHIER_CLIENTS), 0);
     char dossier[4096];
     ASSERT_TRUE(dossierDuFichier(FICHIER_CLIENTS, dossier, sizeof dossier));
-    char attendu[4096];
-    ASSERT_NE(realpath("ailleurs", attendu), nullptr);
-    EXPECT_EQ(std::string(dossier), std::string(attendu));
+    EXPECT_TRUE(memeDossier(dossier, "ailleurs")) << dossier;
+
+    // A dangling link: the save creates its target, so the lock goes where
+    // the target will be.
+    ASSERT_EQ(symlink("../autre/articles.txt", FICHIER_ARTICLES), 0);
     ASSERT_TRUE(dossierDuFichier(FICHIER_ARTICLES, dossier, sizeof dossier));
+    EXPECT_TRUE(memeDossier(dossier, "autre")) << dossier;
+
+    ASSERT_TRUE(dossierDuFichier("donnee/mdp.txt", dossier, sizeof dossier));
     EXPECT_EQ(std::string(dossier), "donnee");
     ASSERT_TRUE(dossierDuFichier("mdp.txt", dossier, sizeof dossier));
     EXPECT_EQ(std::string(dossier), ".");
