@@ -5,8 +5,8 @@
 #include "donnees/tables.h"
 #include "entree/saisie.h"
 
+#include "entree/ecriture.h"
 #include <cmath>
-#include <cstdio>
 
 float cagnotte_creditee(float cagnotte, float montant)
 {
@@ -29,7 +29,7 @@ void ajouter_article_au_panier(std::int32_t numClient, const std::int32_t ref[],
                                std::int32_t& nbLignes, float budget)
 {
     if (nbLignes >= CAPACITE) {
-        std::fputs("ERREUR : Le panier est plein (100 lignes au maximum).\n", stdout);
+        ecrireFixe("ERREUR : Le panier est plein (100 lignes au maximum).\n");
         return;
     }
 
@@ -53,20 +53,20 @@ void ajouter_article_au_panier(std::int32_t numClient, const std::int32_t ref[],
     const float excesVolume = volumeLigne > volumeVehicule ? volumeLigne - volumeVehicule : 0.0f;
     const float excesBudget = (budget > 0 && prixLigne > budget) ? prixLigne - budget : 0.0f;
     if (excesPoids != 0 || excesVolume != 0 || excesBudget != 0) {
-        std::fputs("Attention : \n", stdout);
+        ecrireFixe("Attention : \n");
         if (excesPoids != 0) {
-            std::printf("\tDépassement de la charge autorisée de %.2f kg \n",
-                        static_cast<double>(excesPoids));
+            ecrire("\tDépassement de la charge autorisée de %.2f kg \n",
+                   static_cast<double>(excesPoids));
         }
         if (excesVolume != 0) {
-            std::printf("\tDépassement du volume autorisé de %.2f litres \n",
-                        static_cast<double>(excesVolume));
+            ecrire("\tDépassement du volume autorisé de %.2f litres \n",
+                   static_cast<double>(excesVolume));
         }
         if (excesBudget != 0) {
-            std::printf("\tDépassement du budget autorisé de %.2f euros \n",
-                        static_cast<double>(excesBudget));
+            ecrire("\tDépassement du budget autorisé de %.2f euros \n",
+                   static_cast<double>(excesBudget));
         }
-        std::fputs("\n", stdout);
+        ecrireFixe("\n");
     }
 
     // Credit, whatever the kitty's state; a client missing from the table
@@ -82,23 +82,23 @@ void ajouter_article_au_panier(std::int32_t numClient, const std::int32_t ref[],
     panierQuantite[nbLignes] = quantite;
     ++nbLignes;
 
-    std::fputs("Contenu du panier : ", stdout);
+    ecrireFixe("Contenu du panier : ");
     for (std::int32_t i = 0; i < nbLignes; ++i) {
-        std::printf("%d ", panierRef[i]);
+        ecrire("%d ", panierRef[i]);
     }
-    std::fputs("\n", stdout);
-    std::printf("Référence : %d\nQuantité : %d\n", reference, quantite);
-    std::fputs("Récap :\n", stdout);
-    std::fputs("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot   Cagnotte\n", stdout);
-    std::printf("%d   %d     %.2f        %.2f      %.2f     %.2f           %.2f      %.2f      %.2f\n",
-                reference, quantite, static_cast<double>(poids[article]),
-                static_cast<double>(volume[article]), static_cast<double>(prix[article]),
-                static_cast<double>(poidsLigne), static_cast<double>(volumeLigne),
-                static_cast<double>(prixLigne), static_cast<double>(cagnotteClient));
-    std::printf("Prix total à payer: %.2f euros\n", static_cast<double>(prixLigne));
-    std::printf("Cagnotte totale : %.2f euros\n", static_cast<double>(cagnotteClient));
-    std::printf("Volume utilise : %.2f litres\n", static_cast<double>(volumeLigne));
-    std::printf("Volume restant : %.2f litres\n", static_cast<double>(volumeVehicule - volumeLigne));
-    std::printf("Charge Actuelle: %.2f kg\n", static_cast<double>(poidsLigne));
-    std::printf("Charge restante: %.2f kg\n", static_cast<double>(chargeMax - poidsLigne));
+    ecrireFixe("\n");
+    ecrire("Référence : %d\nQuantité : %d\n", reference, quantite);
+    ecrireFixe("Récap :\n");
+    ecrireFixe("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot   Cagnotte\n");
+    ecrire("%d   %d     %.2f        %.2f      %.2f     %.2f           %.2f      %.2f      %.2f\n",
+           reference, quantite, static_cast<double>(poids[article]),
+           static_cast<double>(volume[article]), static_cast<double>(prix[article]),
+           static_cast<double>(poidsLigne), static_cast<double>(volumeLigne),
+           static_cast<double>(prixLigne), static_cast<double>(cagnotteClient));
+    ecrire("Prix total à payer: %.2f euros\n", static_cast<double>(prixLigne));
+    ecrire("Cagnotte totale : %.2f euros\n", static_cast<double>(cagnotteClient));
+    ecrire("Volume utilise : %.2f litres\n", static_cast<double>(volumeLigne));
+    ecrire("Volume restant : %.2f litres\n", static_cast<double>(volumeVehicule - volumeLigne));
+    ecrire("Charge Actuelle: %.2f kg\n", static_cast<double>(poidsLigne));
+    ecrire("Charge restante: %.2f kg\n", static_cast<double>(chargeMax - poidsLigne));
 }

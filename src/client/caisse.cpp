@@ -6,8 +6,8 @@
 #include "donnees/tables.h"
 #include "entree/saisie.h"
 
+#include "entree/ecriture.h"
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -20,9 +20,8 @@ float lectureMontantSuffisant(float depassement)
 {
     float montant = lectureReel(INVITE_MONTANT, nullptr, ERREUR_MONTANT, Mode::LigneJetee);
     while (!(montant >= depassement)) {
-        std::fputs("ERREUR : Vous devez déduire suffisamment pour payer l'intégralité du montant dû.\n",
-                   stdout);
-        std::printf("Montant minimum à déduire pour payer : %.2f\n", static_cast<double>(depassement));
+        ecrireFixe("ERREUR : Vous devez déduire suffisamment pour payer l'intégralité du montant dû.\n");
+        ecrire("Montant minimum à déduire pour payer : %.2f\n", static_cast<double>(depassement));
         montant = lectureReel(INVITE_MONTANT, nullptr, ERREUR_MONTANT, Mode::LigneJetee);
     }
     return montant;
@@ -44,9 +43,9 @@ void proposerDeduction(std::int32_t numClient, float depassement,
     }
     const float montant = lectureMontantSuffisant(depassement);
     if (deduire_cagnotte(numClient, montant, numClientColonne, cagnotte, nbClients) == 0) {
-        std::fputs("Le montant a été déduit de votre cagnotte.\n", stdout);
+        ecrireFixe("Le montant a été déduit de votre cagnotte.\n");
     }
-    std::printf("Il vous reste %.2f euros dans votre cagnotte.\n", static_cast<double>(cagnotte[client]));
+    ecrire("Il vous reste %.2f euros dans votre cagnotte.\n", static_cast<double>(cagnotte[client]));
 }
 
 } // namespace
@@ -71,8 +70,8 @@ void quitter_application(const std::int32_t panierRef[], std::int32_t nbLignes,
         }
         total = std::fmaf(prix[article], static_cast<float>(panierQuantite[i]), total);
         if (budget > 0 && total > budget) {
-            std::snprintf(message, sizeof message, "Dépassement du budget autorisé de %.2f euros.\n",
-                          static_cast<double>(total - budget));
+            formater(message, sizeof message, "Dépassement du budget autorisé de %.2f euros.\n",
+                     static_cast<double>(total - budget));
             ajouter_avertissement(avertissements, message);
         }
     }
@@ -84,11 +83,11 @@ void quitter_application(const std::int32_t panierRef[], std::int32_t nbLignes,
     const float cagnotteClient = client >= 0 ? cagnotte[client] : 0.0f;
 
     if (suspendue) {
-        std::fputs("Vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n", stdout);
+        ecrireFixe("Vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n");
     }
-    std::printf("Prix total à payer: %.2f euros\n", static_cast<double>(total));
+    ecrire("Prix total à payer: %.2f euros\n", static_cast<double>(total));
     if (budget > 0) {
-        std::printf("Budget : %.2f euros\n", static_cast<double>(budget));
+        ecrire("Budget : %.2f euros\n", static_cast<double>(budget));
     }
     if (!(budget > 0 && total > budget)) {
         return;
@@ -101,13 +100,13 @@ void quitter_application(const std::int32_t panierRef[], std::int32_t nbLignes,
     // suspended kitty, and nothing more is printed.
     const float depassement = total - budget;
     if (cagnotteClient < depassement) {
-        std::printf("Attention : %s", avertissements.texte);
-        std::fputs("Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la déduire et payer\n", stdout);
-        std::printf("Montant de votre cagnotte %.2f\n", static_cast<double>(cagnotteClient));
+        ecrire("Attention : %s", avertissements.texte);
+        ecrireFixe("Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la déduire et payer\n");
+        ecrire("Montant de votre cagnotte %.2f\n", static_cast<double>(cagnotteClient));
     } else if (cagnotteClient >= depassement && !suspendue && client >= 0) {
-        std::printf("Attention : %s", avertissements.texte);
-        std::fputs("Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour payer.\n", stdout);
-        std::printf("Montant de votre cagnotte %.2f\n", static_cast<double>(cagnotteClient));
+        ecrire("Attention : %s", avertissements.texte);
+        ecrireFixe("Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour payer.\n");
+        ecrire("Montant de votre cagnotte %.2f\n", static_cast<double>(cagnotteClient));
         proposerDeduction(numClient, depassement, numClientColonne, cagnotte, nbClients, client);
     } else {
         // Suspended, or NaN: nothing more is printed.
@@ -120,14 +119,14 @@ std::int32_t deduire_cagnotte(std::int32_t numClient, float montant,
 {
     const std::int32_t client = trouver_index_client(numClient, numClientColonne, nbClients);
     if (client < 0) {
-        std::fputs("Client non trouvé. Impossible de déduire la cagnotte.\n", stdout);
+        ecrireFixe("Client non trouvé. Impossible de déduire la cagnotte.\n");
         return -1;
     }
     if (!(montant <= cagnotte[client])) {
-        std::fputs("Cagnotte insuffisante. Impossible de déduire la cagnotte.\n", stdout);
+        ecrireFixe("Cagnotte insuffisante. Impossible de déduire la cagnotte.\n");
         return -1;
     }
     cagnotte[client] = cagnotte[client] - montant;
-    std::fputs("Montant déduit de la cagnotte avec succès.\n", stdout);
+    ecrireFixe("Montant déduit de la cagnotte avec succès.\n");
     return 0;
 }

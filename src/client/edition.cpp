@@ -3,9 +3,8 @@
 #include "client/panier.h"
 
 #include "donnees/tables.h"
+#include "entree/ecriture.h"
 #include "entree/saisie.h"
-
-#include <cstdio>
 
 void supprimer_article(std::int32_t panierRef[], std::int32_t panierQuantite[], std::int32_t& nbLignes,
                        std::int32_t refASupprimer, std::int32_t numClient,
@@ -48,7 +47,7 @@ void supprimer_article_du_panier(std::int32_t panierRef[], std::int32_t panierQu
                    trouver_index_article, panierRef, nbLignes, Mode::LigneJetee, ligne);
     supprimer_article(panierRef, panierQuantite, nbLignes, reference, numClient, numClientColonne,
                       nbClients, ref, prix, cagnotte, nbArticles);
-    std::fputs("Article supprimé du panier avec succès.\n", stdout);
+    ecrireFixe("Article supprimé du panier avec succès.\n");
 }
 
 void modifier_quantite_article_panier(std::int32_t panierRef[], std::int32_t panierQuantite[],
@@ -78,7 +77,7 @@ void modifier_quantite_article_panier(std::int32_t panierRef[], std::int32_t pan
         cagnotte[client] = cagnotte_debitee(cagnotte[client], difference);
     }
     panierQuantite[ligne] = nouvelle;
-    std::fputs("Quantité modifiée avec succès.\n", stdout);
+    ecrireFixe("Quantité modifiée avec succès.\n");
 }
 
 void reinitialiser_panier(std::int32_t panierRef[], std::int32_t panierQuantite[],

@@ -4,9 +4,9 @@
 
 #include "client/avertissements.h"
 #include "donnees/tables.h"
+#include "entree/ecriture.h"
 
 #include <cmath>
-#include <cstdio>
 
 void affiche_recap_panier(const std::int32_t panierRef[], std::int32_t nbLignes,
                           const std::int32_t ref[], const float poids[], const float volume[],
@@ -25,13 +25,13 @@ void affiche_recap_panier(const std::int32_t panierRef[], std::int32_t nbLignes,
     char messageVolume[TAILLE_MESSAGE];
     char messageBudget[TAILLE_MESSAGE];
 
-    std::fputs("Contenu du panier : ", stdout);
+    ecrireFixe("Contenu du panier : ");
     for (std::int32_t i = 0; i < nbLignes; ++i) {
-        std::printf("%d ", panierRef[i]);
+        ecrire("%d ", panierRef[i]);
     }
-    std::fputs("\n", stdout);
-    std::fputs("Récap :\n", stdout);
-    std::fputs("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n", stdout);
+    ecrireFixe("\n");
+    ecrireFixe("Récap :\n");
+    ecrireFixe("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n");
 
     for (std::int32_t i = 0; i < nbLignes; ++i) {
         // Every line's reference is in the catalogue; a line without its
@@ -41,32 +41,32 @@ void affiche_recap_panier(const std::int32_t panierRef[], std::int32_t nbLignes,
             continue;
         }
         const float q = static_cast<float>(panierQuantite[i]);
-        std::printf("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", panierRef[i],
-                    panierQuantite[i], static_cast<double>(poids[article]),
-                    static_cast<double>(volume[article]), static_cast<double>(prix[article]),
-                    static_cast<double>(poids[article] * q), static_cast<double>(volume[article] * q),
-                    static_cast<double>(prix[article] * q));
+        ecrire("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", panierRef[i],
+               panierQuantite[i], static_cast<double>(poids[article]),
+               static_cast<double>(volume[article]), static_cast<double>(prix[article]),
+               static_cast<double>(poids[article] * q), static_cast<double>(volume[article] * q),
+               static_cast<double>(prix[article] * q));
 
         totalPoids = std::fmaf(poids[article], q, totalPoids);
         totalVolume = std::fmaf(volume[article], q, totalVolume);
         totalPrix = std::fmaf(prix[article], q, totalPrix);
 
         if (totalPoids > chargeMax) {
-            std::snprintf(messagePoids, sizeof messagePoids,
-                          "Dépassement de la charge autorisée de %.2f kg.\n",
-                          static_cast<double>(totalPoids - chargeMax));
+            formater(messagePoids, sizeof messagePoids,
+                     "Dépassement de la charge autorisée de %.2f kg.\n",
+                     static_cast<double>(totalPoids - chargeMax));
             ajouter_avertissement(avertissements, messagePoids);
         }
         if (totalVolume > volumeVehicule) {
-            std::snprintf(messageVolume, sizeof messageVolume,
-                          "Dépassement du volume autorisé de %.2f litres.\n",
-                          static_cast<double>(totalVolume - volumeVehicule));
+            formater(messageVolume, sizeof messageVolume,
+                     "Dépassement du volume autorisé de %.2f litres.\n",
+                     static_cast<double>(totalVolume - volumeVehicule));
             ajouter_avertissement(avertissements, messageVolume);
         }
         if (budget > 0 && totalPrix > budget) {
-            std::snprintf(messageBudget, sizeof messageBudget,
-                          "Dépassement du budget autorisé de %.2f euros.\n",
-                          static_cast<double>(totalPrix - budget));
+            formater(messageBudget, sizeof messageBudget,
+                     "Dépassement du budget autorisé de %.2f euros.\n",
+                     static_cast<double>(totalPrix - budget));
             ajouter_avertissement(avertissements, messageBudget);
         }
     }
@@ -75,11 +75,11 @@ void affiche_recap_panier(const std::int32_t panierRef[], std::int32_t nbLignes,
     const std::int32_t client = trouver_index_client(numClient, numClientColonne, nbClients);
     const float cagnotteClient = client >= 0 ? cagnotte[client] : 0.0f;
 
-    std::printf("Prix total à payer: %.2f euros\n", static_cast<double>(totalPrix));
-    std::printf("Cagnotte totale : %.2f euros\n", static_cast<double>(cagnotteClient));
-    std::printf("Volume utilise : %.2f litres\n", static_cast<double>(totalVolume));
-    std::printf("Charge Actuelle: %.2f kg\n", static_cast<double>(totalPoids));
+    ecrire("Prix total à payer: %.2f euros\n", static_cast<double>(totalPrix));
+    ecrire("Cagnotte totale : %.2f euros\n", static_cast<double>(cagnotteClient));
+    ecrire("Volume utilise : %.2f litres\n", static_cast<double>(totalVolume));
+    ecrire("Charge Actuelle: %.2f kg\n", static_cast<double>(totalPoids));
     if (avertissements.texte[0] != '\0') {
-        std::printf("Attention : %s", avertissements.texte);
+        ecrire("Attention : %s", avertissements.texte);
     }
 }

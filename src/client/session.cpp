@@ -8,7 +8,7 @@
 #include "donnees/tables.h"
 #include "entree/saisie.h"
 
-#include <cstdio>
+#include "entree/ecriture.h"
 
 namespace {
 
@@ -21,21 +21,21 @@ bool choixClientValide(std::int32_t choix)
 
 void affiche_client()
 {
-    std::printf("\n");
-    std::printf("+-------------+\n");
-    std::printf("|| Bonjour ! ||\n");
-    std::printf("+-------------+\n");
-    std::printf("\n");
-    std::printf("+----------------------------------------------------------------+\n");
-    std::printf("|| Que voulez-vous faire ?\t\t\t\t\t||\n");
-    std::printf("||\t1 : Afficher le récapitulatif du panier.\t \t||\n");
-    std::printf("||\t2 : Afficher les articles disponibles.\t\t\t||\n");
-    std::printf("||\t3 : Ajouter un article au panier.   \t\t\t||\n");
-    std::printf("||\t4 : Supprimer un article du panier. \t\t\t||\n");
-    std::printf("||\t5 : Modifier la quantité d'un article du panier. \t||\n");
-    std::printf("||\t6 : Réinitialiser le panier.\t\t\t\t||\n");
-    std::printf("||\t9 : Quitter.\t\t\t\t\t\t||\n");
-    std::printf("+----------------------------------------------------------------+\n");
+    ecrire("\n");
+    ecrire("+-------------+\n");
+    ecrire("|| Bonjour ! ||\n");
+    ecrire("+-------------+\n");
+    ecrire("\n");
+    ecrire("+----------------------------------------------------------------+\n");
+    ecrire("|| Que voulez-vous faire ?\t\t\t\t\t||\n");
+    ecrire("||\t1 : Afficher le récapitulatif du panier.\t \t||\n");
+    ecrire("||\t2 : Afficher les articles disponibles.\t\t\t||\n");
+    ecrire("||\t3 : Ajouter un article au panier.   \t\t\t||\n");
+    ecrire("||\t4 : Supprimer un article du panier. \t\t\t||\n");
+    ecrire("||\t5 : Modifier la quantité d'un article du panier. \t||\n");
+    ecrire("||\t6 : Réinitialiser le panier.\t\t\t\t||\n");
+    ecrire("||\t9 : Quitter.\t\t\t\t\t\t||\n");
+    ecrire("+----------------------------------------------------------------+\n");
 }
 
 void menu_client(std::int32_t& choix)
@@ -143,7 +143,7 @@ void global_client()
             reinitialiser_panier(panier.ref, panier.quantite, panier.nbLignes, clients.cagnotte,
                                  session.numClient, clients.numClient, clients.nbClients,
                                  articles.ref, articles.prix, articles.nbArticles);
-            std::printf("Le panier a été réinitialisé.\n");
+            ecrire("Le panier a été réinitialisé.\n");
             break;
         case 9:
             quitter_application(panier.ref, panier.nbLignes, articles.ref, articles.prix,
@@ -151,7 +151,7 @@ void global_client()
                                 session.numClient, clients.numClient, clients.nbClients, budget,
                                 clients.etat);
             enregistrerClients(suiviClients, clients);
-            std::printf("Au revoir !\n");
+            ecrire("Au revoir !\n");
             break;
         default:
             break;

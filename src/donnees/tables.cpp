@@ -1,6 +1,6 @@
 #include "donnees/tables.h"
 
-#include <cstdio>
+#include "entree/ecriture.h"
 
 namespace {
 
@@ -29,10 +29,10 @@ std::int32_t trouver_index_client(std::int32_t cle, const std::int32_t colonne[]
 void affichArticles(const std::int32_t ref[], const float poids[], const float volume[],
                     const float prix[], std::int32_t nbArticles)
 {
-    std::printf("\t Liste des articles\n\n");
-    std::printf("\t Ref\t Poids\t Volume\t Prix\n");
+    ecrire("\t Liste des articles\n\n");
+    ecrire("\t Ref\t Poids\t Volume\t Prix\n");
     for (std::int32_t i = 0; i < nbArticles; ++i) {
-        std::printf("\t %d\t  %.2f\t  %.2f\t  %.2f\n\n", ref[i], static_cast<double>(poids[i]),
-                    static_cast<double>(volume[i]), static_cast<double>(prix[i]));
+        ecrire("\t %d\t  %.2f\t  %.2f\t  %.2f\n\n", ref[i], static_cast<double>(poids[i]),
+               static_cast<double>(volume[i]), static_cast<double>(prix[i]));
     }
 }

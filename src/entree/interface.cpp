@@ -1,8 +1,7 @@
 #include "entree/interface.h"
 
+#include "entree/ecriture.h"
 #include "entree/saisie.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -15,15 +14,15 @@ bool interfaceValide(std::int32_t choix)
 
 std::int32_t choixInterface()
 {
-    std::printf("Choix de l'interface: \n");
-    std::printf("1. Interface 'responsable': Pour les responsables\n");
-    std::printf("2. Interface 'Client'     : Pour les clients\n");
+    ecrire("Choix de l'interface: \n");
+    ecrire("1. Interface 'responsable': Pour les responsables\n");
+    ecrire("2. Interface 'Client'     : Pour les clients\n");
     std::int32_t choix = lectureEntierRedemandee("Vous choisissez l'interface n°: ", interfaceValide,
                                                  "ERREUR : Veuillez entrer un choix valide (1 ou 2) : ");
     if (choix == 1) {
-        std::printf("Vous avez choisi l'interface responsable.\n");
+        ecrire("Vous avez choisi l'interface responsable.\n");
     } else {
-        std::printf("Vous avez choisi l'interface client.\n");
+        ecrire("Vous avez choisi l'interface client.\n");
     }
     return choix;
 }

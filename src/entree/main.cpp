@@ -6,8 +6,6 @@
 #include "entree/interface.h"
 #include "responsable/gestion.h"
 
-#include <cstdio>
-
 int main()
 {
     initialiserConsole();
@@ -18,6 +16,6 @@ int main()
     } else {
         global_client();
     }
-    std::fflush(stdout);
+    viderSortie();
     return 0;
 }

@@ -1,8 +1,7 @@
 #include "entree/saisie.h"
 
 #include "entree/console.h"
-
-#include <cstdio>
+#include "entree/ecriture.h"
 
 namespace {
 
@@ -44,9 +43,9 @@ T lectureValidee(bool (*accepte)(T), const char* erreur, Mode mode, SurRefus sur
         if (reafficher != nullptr) {
             reafficher();
         }
-        std::fputs(erreur, stdout);
+        ecrireChaine(erreur);
         if (redemande != nullptr) {
-            std::fputs(redemande, stdout);
+            ecrireChaine(redemande);
         }
     }
 }
@@ -81,19 +80,19 @@ bool doubleStrictementPositif(double valeur)
 std::int32_t lectureEntier(const char* invite, TestEntier accepte, const char* erreur, Mode mode,
                            SurRefus surRefus)
 {
-    std::fputs(invite, stdout);
+    ecrireChaine(invite);
     return lectureValidee(accepte, erreur, mode, surRefus);
 }
 
 float lectureReel(const char* invite, TestReel accepte, const char* erreur, Mode mode)
 {
-    std::fputs(invite, stdout);
+    ecrireChaine(invite);
     return lectureValidee(accepte, erreur, mode, SurRefus::Vider);
 }
 
 double lectureDouble(const char* invite, TestDouble accepte, const char* erreur, Mode mode)
 {
-    std::fputs(invite, stdout);
+    ecrireChaine(invite);
     return lectureValidee(accepte, erreur, mode, SurRefus::Vider);
 }
 
@@ -112,7 +111,7 @@ std::int32_t lectureCle(const char* invite, const char* erreurLecture, const cha
 
 bool lectureUniqueEntier(const char* invite, std::int32_t& valeur)
 {
-    std::fputs(invite, stdout);
+    ecrireChaine(invite);
     return saisirEntier(valeur);
 }
 
@@ -124,13 +123,13 @@ std::size_t lectureMotBorne(char mot[], std::size_t longueurMax, const char* err
             return longueur;
         }
         viderLigne();
-        std::fputs(erreur, stdout);
+        ecrireChaine(erreur);
     }
 }
 
 std::int32_t lectureEntierRedemandee(const char* invite, TestEntier accepte, const char* erreur)
 {
-    std::fputs(invite, stdout);
+    ecrireChaine(invite);
     return lectureValidee(accepte, erreur, Mode::LigneGardee, SurRefus::Vider, nullptr, invite);
 }
 
@@ -138,6 +137,6 @@ std::int32_t lectureMenu(void (*afficherMenu)(), const char* invite, TestEntier 
                          const char* erreur)
 {
     afficherMenu();
-    std::fputs(invite, stdout);
+    ecrireChaine(invite);
     return lectureValidee(accepte, erreur, Mode::LigneGardee, SurRefus::Vider, afficherMenu);
 }

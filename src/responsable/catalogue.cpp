@@ -2,9 +2,8 @@
 
 #include "donnees/tables.h"
 #include "entree/console.h"
+#include "entree/ecriture.h"
 #include "entree/saisie.h"
-
-#include <cstdio>
 
 void affichUnArticle(const std::int32_t ref[], const float poids[], const float volume[],
                      const float prix[], std::int32_t nbArticles)
@@ -13,13 +12,13 @@ void affichUnArticle(const std::int32_t ref[], const float poids[], const float 
         lectureEntier("\tQuelle est la référence de l'article à rechercher ?\n", strictementPositif,
                       "\tEntrez une référence valide\n", Mode::LigneGardee);
 
-    std::printf("\t Ref\t Poids\t Volume\t Prix\n");
+    ecrire("\t Ref\t Poids\t Volume\t Prix\n");
     const std::int32_t i = trouver_index_article(cherchee, ref, nbArticles);
     if (i >= 0) {
-        std::printf("\t %d\t %.2f\t %.2f\t  %.2f\n\n", ref[i], static_cast<double>(poids[i]),
-                    static_cast<double>(volume[i]), static_cast<double>(prix[i]));
+        ecrire("\t %d\t %.2f\t %.2f\t  %.2f\n\n", ref[i], static_cast<double>(poids[i]),
+               static_cast<double>(volume[i]), static_cast<double>(prix[i]));
     } else {
-        std::printf("\t Article introuvable\n");
+        ecrire("\t Article introuvable\n");
     }
 }
 

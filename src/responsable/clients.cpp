@@ -2,9 +2,8 @@
 
 #include "donnees/tables.h"
 #include "entree/console.h"
+#include "entree/ecriture.h"
 #include "entree/saisie.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -26,26 +25,26 @@ void affichUnClient(const std::int32_t numClient[], const float cagnotte[],
         lectureEntier("\tVeuillez entrer le numéro du client à rechercher\n", strictementPositif,
                       "\t Veuillez entrez un numéro valide !\n", Mode::LigneGardee);
 
-    std::printf("\t NumClient\t Cagnotte\t Etat\n");
+    ecrire("\t NumClient\t Cagnotte\t Etat\n");
     const std::int32_t i = trouver_index_client(numero, numClient, nbClients);
     if (i >= 0) {
-        std::printf("\t %d\t\t %.2f\t %d\n\n", numClient[i], static_cast<double>(cagnotte[i]),
-                    etat[i]);
+        ecrire("\t %d\t\t %.2f\t %d\n\n", numClient[i], static_cast<double>(cagnotte[i]),
+               etat[i]);
     } else {
-        std::printf("Client introuvable\n");
+        ecrire("Client introuvable\n");
     }
 }
 
 void affichClients(const std::int32_t numClient[], const float cagnotte[],
                    const std::int32_t etat[], std::int32_t nbClients)
 {
-    std::printf("\t Liste des clients\n");
-    std::printf("\t NumClient\t Cagnotte\t Etat\n");
+    ecrire("\t Liste des clients\n");
+    ecrire("\t NumClient\t Cagnotte\t Etat\n");
     for (std::int32_t i = 0; i < nbClients; ++i) {
-        std::printf("\t %d\t\t %.2f\t\t %d\n\n", numClient[i], static_cast<double>(cagnotte[i]),
-                    etat[i]);
+        ecrire("\t %d\t\t %.2f\t\t %d\n\n", numClient[i], static_cast<double>(cagnotte[i]),
+               etat[i]);
     }
-    std::printf("\t Fin de la liste !\n");
+    ecrire("\t Fin de la liste !\n");
 }
 
 bool affichAjoutClient(const std::int32_t numClient[], std::int32_t nbClients,
@@ -84,32 +83,32 @@ void affichModifClient(const std::int32_t numClient[], std::int32_t etat[],
 {
     std::int32_t numero = 0;
     if (!lectureUniqueEntier("\tEntrez le numéro du client : ", numero)) {
-        std::printf("\t Le client n'a pas été trouvé. \n");
+        ecrire("\t Le client n'a pas été trouvé. \n");
         return;
     }
     const std::int32_t i = trouver_index_client(numero, numClient, nbClients);
     if (i < 0) {
-        std::printf("\t Le client %d n'a pas été trouvé. \n", numero);
+        ecrire("\t Le client %d n'a pas été trouvé. \n", numero);
         return;
     }
 
     const bool suspendue = etat[i] != 0;
     char questionSuspendue[160];
-    std::snprintf(questionSuspendue, sizeof questionSuspendue,
-                  "\t La cagnotte du client %d est suspendue, voulez-vous l'activer à nouveau ?\n ( Oui = 0 / Non = 1 )\n",
-                  numClient[i]);
+    formater(questionSuspendue, sizeof questionSuspendue,
+             "\t La cagnotte du client %d est suspendue, voulez-vous l'activer à nouveau ?\n ( Oui = 0 / Non = 1 )\n",
+             numClient[i]);
     const std::int32_t reponse = lectureOuiNon(
         suspendue ? questionSuspendue
                   : "\t La cagnotte du client n'est pas suspendu, voulez-vous le suspendre ?\n ( Oui = 0 / Non = 1 )\n ");
 
     if (reponse == 1) {
-        std::printf("\t La cagnotte n'a pas été changé. Au revoir ! \n");
+        ecrire("\t La cagnotte n'a pas été changé. Au revoir ! \n");
     } else if (suspendue) {
         etat[i] = 0;
-        std::printf("\t La cagnotte n'est plus suspendu\n");
+        ecrire("\t La cagnotte n'est plus suspendu\n");
     } else {
         etat[i] = 1;
-        std::printf("\t La cagnotte est maintenant suspendu\n");
+        ecrire("\t La cagnotte est maintenant suspendu\n");
     }
 }
 
@@ -118,19 +117,19 @@ std::int32_t suppressionClient(std::int32_t numClient[], float cagnotte[], std::
 {
     std::int32_t numero = 0;
     if (!lectureUniqueEntier("\tEntrez le numéro du client : ", numero)) {
-        std::printf("\t Le client n'a pas été trouvé. \n");
+        ecrire("\t Le client n'a pas été trouvé. \n");
         return -1;
     }
     const std::int32_t indice = trouver_index_client(numero, numClient, nbClients);
     if (indice < 0) {
-        std::printf("\t Le client %d n'a pas été trouvé. \n", numero);
+        ecrire("\t Le client %d n'a pas été trouvé. \n", numero);
         return -1;
     }
 
     const std::int32_t reponse =
         lectureOuiNon("\tÊtes-vous sur de vouloir supprimer ce client ? ( Oui = 0 / Non = 1 )\n");
     if (reponse == 1) {
-        std::printf("\t Le client %d n'a pas été supprimé.\n", numero);
+        ecrire("\t Le client %d n'a pas été supprimé.\n", numero);
         return -1;
     }
     for (std::int32_t i = indice; i + 1 < nbClients; ++i) {
@@ -139,6 +138,6 @@ std::int32_t suppressionClient(std::int32_t numClient[], float cagnotte[], std::
         etat[i] = etat[i + 1];
     }
     --nbClients;
-    std::printf("Le client %d a été supprimé.\n", numero);
+    ecrire("Le client %d a été supprimé.\n", numero);
     return indice;
 }

@@ -3,35 +3,34 @@
 #include "donnees/enregistrement.h"
 #include "donnees/fichiers.h"
 #include "donnees/tables.h"
+#include "entree/ecriture.h"
 #include "entree/saisie.h"
 #include "responsable/catalogue.h"
 #include "responsable/clients.h"
 #include "responsable/motdepasse.h"
 
-#include <cstdio>
-
 void affiche_resp()
 {
-    std::printf("\n");
-    std::printf("+-------------+\n");
-    std::printf("|| Bonjour ! ||\n");
-    std::printf("+-------------+\n");
-    std::printf("\n");
-    std::printf("+----------------------------------------------------------------+\n");
-    std::printf("|| Que voulez-vous faire ?\t\t\t\t\t||\n");
-    std::printf("||\t1 : Afficher les articles\t\t\t\t||\n");
-    std::printf("||\t2 : Afficher un article\t\t\t\t\t||\n");
-    std::printf("||\t3 : Afficher un client\t\t\t\t\t||\n");
-    std::printf("||\t4 : Afficher les clients\t\t\t\t||\n");
-    std::printf("||\t5 : Ajouter un article\t\t\t\t\t||\n");
-    std::printf("||\t6 : Supprimer un article\t\t\t\t||\n");
-    std::printf("||\t7 : Modifier un article\t\t\t\t\t||\n");
-    std::printf("||\t8 : Ajouter un client\t\t\t\t\t||\n");
-    std::printf("||\t9 : Modifier le statut du client\t\t\t||\n");
-    std::printf("||\t10 : Supprimer un client\t\t\t\t||\n");
-    std::printf("||\t11 : Modifier le mot de passe\t\t\t\t||\n");
-    std::printf("||\t12 : Quittez.\t\t\t\t\t\t||\n");
-    std::printf("+----------------------------------------------------------------+\n");
+    ecrire("\n");
+    ecrire("+-------------+\n");
+    ecrire("|| Bonjour ! ||\n");
+    ecrire("+-------------+\n");
+    ecrire("\n");
+    ecrire("+----------------------------------------------------------------+\n");
+    ecrire("|| Que voulez-vous faire ?\t\t\t\t\t||\n");
+    ecrire("||\t1 : Afficher les articles\t\t\t\t||\n");
+    ecrire("||\t2 : Afficher un article\t\t\t\t\t||\n");
+    ecrire("||\t3 : Afficher un client\t\t\t\t\t||\n");
+    ecrire("||\t4 : Afficher les clients\t\t\t\t||\n");
+    ecrire("||\t5 : Ajouter un article\t\t\t\t\t||\n");
+    ecrire("||\t6 : Supprimer un article\t\t\t\t||\n");
+    ecrire("||\t7 : Modifier un article\t\t\t\t\t||\n");
+    ecrire("||\t8 : Ajouter un client\t\t\t\t\t||\n");
+    ecrire("||\t9 : Modifier le statut du client\t\t\t||\n");
+    ecrire("||\t10 : Supprimer un client\t\t\t\t||\n");
+    ecrire("||\t11 : Modifier le mot de passe\t\t\t\t||\n");
+    ecrire("||\t12 : Quittez.\t\t\t\t\t\t||\n");
+    ecrire("+----------------------------------------------------------------+\n");
 }
 
 namespace {
@@ -72,7 +71,7 @@ void global_resp()
         menu_resp(choix);
         switch (choix) {
         case 0:
-            std::printf("Veuillez entrer un choix valide ! \n");
+            ecrire("Veuillez entrer un choix valide ! \n");
             break;
         case 1:
             affichArticles(articles.ref, articles.poids, articles.volume, articles.prix,
@@ -125,10 +124,10 @@ void global_resp()
     bool articlesSauves = enregistrerArticles(suiviArticles, articles);
     bool clientsSauves = enregistrerClients(suiviClients, clients);
     if (articlesSauves) {
-        std::printf("Sauvegarde des articles effectuée.\n");
+        ecrire("Sauvegarde des articles effectuée.\n");
     }
     if (clientsSauves) {
-        std::printf("Sauvegarde des clients effectuée.\n");
+        ecrire("Sauvegarde des clients effectuée.\n");
     }
-    std::printf("Au revoir !\n");
+    ecrire("Au revoir !\n");
 }

@@ -14,6 +14,7 @@
 // the reading stands must agree. What is left at the end is read word by
 // word on both sides and compared too.
 #include "entree/console.h"
+#include "entree/ecriture.h"
 #include "entree/flux.h"
 #include "entree/saisie.h"
 #include "modele.h"
@@ -74,8 +75,40 @@ void remplir(int fd, const std::uint8_t* octets, std::size_t n)
     VERIFIER(lseek(fd, 0, SEEK_SET) == 0, "lseek");
 }
 
-// Standard output of the steps.
-Capture capture(&stdout, "sortie");
+// Standard output of the steps: what the console writes out, received by a
+// memory file put in the place of file descriptor 1 between commencer() and
+// terminer().
+struct CaptureSortie {
+    int fd = -1;
+    int ancienne = -1;
+
+    void commencer()
+    {
+        if (fd < 0) {
+            fd = nouveauMemfd("sortie");
+        }
+        viderSortie();
+        VERIFIER(ftruncate(fd, 0) == 0, "ftruncate");
+        VERIFIER(lseek(fd, 0, SEEK_SET) == 0, "lseek");
+        ancienne = dup(STDOUT_FILENO);
+        VERIFIER(ancienne >= 0 && dup2(fd, STDOUT_FILENO) >= 0, "dup2");
+    }
+
+    std::string terminer()
+    {
+        viderSortie();
+        dup2(ancienne, STDOUT_FILENO);
+        close(ancienne);
+        off_t n = lseek(fd, 0, SEEK_END);
+        std::string s(static_cast<std::size_t>(n), '\0');
+        if (n > 0) {
+            VERIFIER(pread(fd, s.data(), s.size(), 0) == n, "pread");
+        }
+        return s;
+    }
+};
+
+CaptureSortie capture;
 int entreeFd = -1;
 int dossierFd = -1;
 
@@ -116,7 +149,7 @@ std::int32_t chercher(std::int32_t cle, const std::int32_t colonne[], std::int32
 
 void afficherMenu()
 {
-    std::fputs("[menu]", stdout);
+    ecrireFixe("[menu]");
 }
 
 // ---- The model of the reading rules --------------------------------------

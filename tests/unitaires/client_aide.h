@@ -33,6 +33,7 @@ std::string sortieDe(const std::string& reponses, Action action)
     } catch (const SaisieEpuisee&) {
         ADD_FAILURE() << "the operation asked for more answers than given";
     }
+    viderSortie();
     std::string sortie = testing::internal::GetCapturedStdout();
     remplacerFinDeSaisie(nullptr);
     close(fd);

@@ -4,6 +4,7 @@
 #include "donnees/enregistrement.h"
 #include "donnees/fichiers.h"
 #include "donnees/verrou.h"
+#include "entree/console.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,7 @@ TEST_F(Enregistrement, LaRelectureNEcritRienEtDitJusquOuElleEstAllee)
         testing::internal::CaptureStderr();
         Relecture r = relireClients(t.numClient, t.cagnotte, t.etat, CAPACITE);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        viderSortie();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(r.lus, c.lus);
         EXPECT_EQ(r.complete, c.complete);

@@ -3,13 +3,13 @@
 #include "aide.h"
 #include "donnees/fichiers.h"
 #include "donnees/tables.h"
+#include "entree/ecriture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
-#include <stdio_ext.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -122,11 +122,10 @@ TEST_F(Fichiers, FichierAbsentSortiePleineRienAGarder)
     dup2(plein, 1);
     conserver = true;
     testing::internal::CaptureStderr();
-    std::printf("Vous choisissez l'interface n°: ");
+    ecrire("Vous choisissez l'interface n°: ");
     std::int32_t n = chargementArticles(nullptr, nullptr, nullptr, nullptr, CAPACITE, &conserver);
     erreur = testing::internal::GetCapturedStderr();
-    __fpurge(stdout);
-    clearerr(stdout);
+    viderSortie(); // nothing left for the real standard output
     dup2(sortie, 1);
     close(sortie);
     close(plein);

@@ -43,6 +43,7 @@ Sorties executer(const std::string& reponses, Action action)
         ADD_FAILURE() << "the dialogue asked for more answers than given";
     }
     Sorties s;
+    viderSortie();
     s.sortie = testing::internal::GetCapturedStdout();
     s.erreur = testing::internal::GetCapturedStderr();
     remplacerFinDeSaisie(nullptr);

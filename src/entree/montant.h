@@ -1,0 +1,28 @@
+// The "%.2f" of every amount the program shows: a float promoted to double,
+// written with two decimals exactly as the C library's printf writes it in
+// the C locale and the default rounding mode, without its cost.
+#pragma once
+
+#include <cstddef>
+
+// Room enough for any text ecrireMontant writes, the standard formatting of
+// the largest double included ("-" and 309 digits, ".", 2 decimals).
+constexpr std::size_t TAILLE_MONTANT = 320;
+
+// Writes `valeur` as "%.2f" into `texte` (at least TAILLE_MONTANT bytes, no
+// terminator written) and returns the number of bytes written.
+//
+// Handled here, every float value, exactly (no approximation, no fallback):
+// - |v| below 2^23, v = m x 2^k with m < 2^24 and k < 0: the hundredths
+//   100 x m / 2^-k are rounded to the nearest integer, ties to even (as the C
+//   library does: 0.125 -> "0.12", 0.375 -> "0.38"), computed exactly in 64
+//   bits (100 x m < 2^31); anything below 0.005 becomes "0.00";
+// - from 2^23 up every float is an integer below 2^128: its digits come
+//   from a 128-bit integer, followed by ".00";
+// - the sign is written whenever the sign bit is set, for zero and the
+//   values that round to zero too ("-0.00");
+// - infinities and NaNs as the C library writes them: "inf", "-inf", "nan",
+//   "-nan" (by the sign bit), for every NaN payload.
+// Handed over: a finite double that is not a float's value goes to the
+// standard formatting (snprintf "%.2f"). The program passes none.
+std::size_t ecrireMontant(char* texte, double valeur);
