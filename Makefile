@@ -5,7 +5,7 @@
 #
 # Each command has a build folder of its own, and each configure states every
 # choice it depends on, so that no cached setting passes from one to another:
-#   build/           make build, make run, make bench: optimised, program only,
+#   build/           make build, run, bench, montants: optimised, program only,
 #                    warnings shown but never errors (a shop's build);
 #   build-test/      make test, plain half: warnings are errors, every test;
 #   build-sanitize/  make test, sanitizer half (also used by make fuzz).
@@ -51,12 +51,23 @@ test-sanitize:
 clean:
 	rm -rf $(BUILD) $(BUILD_TEST) $(BUILD_SANITIZE)
 
-# make bench: scripted sessions of 100,000 and 200,000 answers against the
-# optimised build; answers/s, output bytes/s, the floor set by cat, and a check
+# make bench: scripted sessions of 100,000 and 200,000 answers timed side by
+# side through the optimised program, the formatting floor (the same program
+# with every screen by vfprintf) and cat; answers/s, output bytes/s, the
+# speed-up over the floor (at least 3 for the client session), and a check
 # that the cost per answer does not grow with the session's length.
 .PHONY: bench
 bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target boutique_vfprintf
 	tests/robustesse/bench.sh $(BUILD)
+
+# make montants: the amount formatting compared with snprintf("%.2f") on every
+# one of the 2^32 float bit patterns and on the complete test sets, on every
+# core (a few minutes).
+.PHONY: montants
+montants: build
+	cmake --build $(BUILD) -j $(JOBS) --target montants_complets
+	$(BUILD)/tests/robustesse/montants_complets --fils $(JOBS)
 
 # make fuzz: the two fuzz targets under clang's libFuzzer (with ASan + UBSan),
 # FUZZ_SECONDS seconds each, then the stress run of the whole program for as

@@ -3,7 +3,7 @@
 // directory.
 //
 //   stress BINAIRE [--graine N] [--sessions N] [--duree SECONDES]
-//                  [--limite-ms N] [--corpus DOSSIER]
+//                  [--limite-ms N] [--corpus DOSSIER] [--temoin BINAIRE]
 //
 // Every run must end by itself within the limit (1 second by default), exit
 // with status 0, print no sanitizer report, and leave data files that load
@@ -12,6 +12,10 @@
 // .bak beside it. A client session leaves the catalogue as it was and the
 // clients' numbers in their order; the password file is left as it was or
 // holds a password and a shift as a save writes them.
+//
+// --temoin runs every case a second time with another build of the program
+// (the formatting floor): both runs must give the same standard output,
+// standard error, exit status and donnee/, byte for byte.
 //
 // --corpus runs first the cases of a folder: one sub-folder per case, with
 // the standard input in `entree` and the data files in `donnee/`. A failing
@@ -27,6 +31,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <ftw.h>
+#include <map>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -536,6 +541,7 @@ Cas casAuHasard(Alea& alea)
 }
 
 std::string binaire;
+std::string binaireTemoin; // a second build that must give the same bytes, or empty
 long limiteMs = 1000;
 std::string racine;
 std::string depart;
@@ -653,10 +659,11 @@ bool contient(const std::string& s, const char* motif)
     return s.find(motif) != std::string::npos;
 }
 
-// Runs one case; returns false (after keeping it) when a check fails.
-bool executer(const Cas& cas, const std::string& nomCas)
+// Runs `programme` on the case, to its end, in the fresh folder racine/<nom>.
+void lancerDans(const std::string& programme, const Cas& cas, const std::string& nom,
+                lanceur::Processus& p)
 {
-    std::string dossier = racine + "/session";
+    std::string dossier = racine + "/" + nom;
     retirerTout(dossier);
     mkdir(dossier.c_str(), 0755);
     std::string donnee = dossier + "/donnee";
@@ -668,11 +675,10 @@ bool executer(const Cas& cas, const std::string& nomCas)
     ecrire(entree, cas.entree);
 
     lanceur::Lancement lancement;
-    lancement.commande = {binaire};
+    lancement.commande = {programme};
     lancement.dossier = dossier;
     lancement.entree = entree;
     lancement.echeance = std::chrono::milliseconds(limiteMs);
-    lanceur::Processus p;
     try {
         lanceur::demarrer(p, lancement);
     } catch (const std::exception& e) {
@@ -680,12 +686,86 @@ bool executer(const Cas& cas, const std::string& nomCas)
         std::exit(2);
     }
     lanceur::terminer(p);
+}
+
+// Every file of the tree under `dossier`, by its path below it.
+void releverArbre(const std::string& dossier, const std::string& prefixe,
+                  std::map<std::string, Fichier>& arbre)
+{
+    DIR* d = opendir(dossier.c_str());
+    if (d == nullptr) {
+        return;
+    }
+    while (dirent* e = readdir(d)) {
+        std::string nom = e->d_name;
+        if (nom == "." || nom == "..") {
+            continue;
+        }
+        Fichier f = etatDe(dossier + "/" + nom);
+        arbre[prefixe + nom] = f;
+        if (f.genre == Fichier::Dossier) {
+            releverArbre(dossier + "/" + nom, prefixe + nom + "/", arbre);
+        }
+    }
+    closedir(d);
+}
+
+// Runs the case through the witness build and tells how its run differs
+// from the program's (p, in racine/session); empty when in nothing.
+std::string ecartAuTemoin(const Cas& cas, const lanceur::Processus& p)
+{
+    lanceur::Processus t;
+    lancerDans(binaireTemoin, cas, "temoin", t);
+    std::string ecarts;
+    if (p.bloque != t.bloque || p.statut != t.statut) {
+        ecarts += " statut";
+    }
+    if (p.sortie != t.sortie) {
+        std::size_t i = 0;
+        while (i < p.sortie.size() && i < t.sortie.size() && p.sortie[i] == t.sortie[i]) {
+            ++i;
+        }
+        ecarts += " sortie (octet " + std::to_string(i) + ")";
+    }
+    if (p.erreur != t.erreur) {
+        ecarts += " erreur";
+    }
+    std::map<std::string, Fichier> duProgramme, duTemoin;
+    releverArbre(racine + "/session/donnee", "", duProgramme);
+    releverArbre(racine + "/temoin/donnee", "", duTemoin);
+    for (const auto& [chemin, f] : duProgramme) {
+        auto autre = duTemoin.find(chemin);
+        if (autre == duTemoin.end() || autre->second.genre != f.genre || autre->second.octets != f.octets) {
+            ecarts += " donnee/" + chemin;
+        }
+    }
+    for (const auto& [chemin, f] : duTemoin) {
+        if (duProgramme.count(chemin) == 0) {
+            ecarts += " donnee/" + chemin;
+        }
+    }
+    return ecarts;
+}
+
+// Runs one case; returns false (after keeping it) when a check fails.
+bool executer(const Cas& cas, const std::string& nomCas)
+{
+    const std::string dossier = racine + "/session";
+    const std::string donnee = dossier + "/donnee";
+    lanceur::Processus p;
+    lancerDans(binaire, cas, "session", p);
     int statut = p.statut;
     long ms = static_cast<long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(p.fin - p.debut).count());
 
     const std::string& texteErreur = p.erreur;
     std::vector<std::string> defauts;
+    if (!binaireTemoin.empty()) {
+        std::string ecarts = ecartAuTemoin(cas, p);
+        if (!ecarts.empty()) {
+            defauts.push_back("differe du temoin " + binaireTemoin + " :" + ecarts);
+        }
+    }
     if (p.bloque) {
         defauts.push_back("pas fini apres " + std::to_string(limiteMs) + " ms");
     } else if (!WIFEXITED(statut)) {
@@ -771,7 +851,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s BINAIRE [--graine N] [--sessions N] [--duree S] "
-                             "[--limite-ms N] [--corpus DOSSIER]\n",
+                             "[--limite-ms N] [--corpus DOSSIER] [--temoin BINAIRE]\n",
                      argv[0]);
         return 2;
     }
@@ -790,6 +870,8 @@ int main(int argc, char** argv)
             duree = std::strtol(argv[i + 1], nullptr, 10);
         } else if (a == "--limite-ms") {
             limiteMs = std::strtol(argv[i + 1], nullptr, 10);
+        } else if (a == "--temoin") {
+            binaireTemoin = argv[i + 1];
         } else if (a == "--corpus") {
             corpus.push_back(argv[i + 1]);
         } else {
@@ -797,10 +879,12 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (binaire.find('/') != std::string::npos && binaire[0] != '/') {
-        char ici[4096];
-        if (getcwd(ici, sizeof ici) != nullptr) {
-            binaire = std::string(ici) + "/" + binaire;
+    for (std::string* programme : {&binaire, &binaireTemoin}) {
+        if (programme->find('/') != std::string::npos && (*programme)[0] != '/') {
+            char ici[4096];
+            if (getcwd(ici, sizeof ici) != nullptr) {
+                *programme = std::string(ici) + "/" + *programme;
+            }
         }
     }
     char ici[4096];
