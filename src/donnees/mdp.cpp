@@ -82,7 +82,7 @@ std::int32_t enregistrerMotDePasse(char nouveau[], std::size_t longueur, std::in
     Verrou verrou;
     prendreVerrou(verrou, FICHIER_MDP);
     Remplacement r;
-    bool fait = ouvrirRemplacement(r, FICHIER_MDP, 0600, Droits::Imposes);
+    bool fait = ouvrirRemplacement(r, FICHIER_MDP, 0600, Droits::Reserves);
     if (fait) {
         chiffrementCesar(nouveau, longueur, decalage);
         ecrireOctets(r, nouveau, longueur);

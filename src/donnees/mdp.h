@@ -7,7 +7,8 @@
 //
 // The cipher only hides the password from a glance: the file must be
 // protected like the password itself. A new file is readable and writable by
-// its owner only.
+// its owner only; a file replaced keeps the read and write rights it gave its
+// group (the users of a shop that share it), and gets none for others.
 //
 // Passwords are words of bytes: every byte but a blank counts, NUL included,
 // so every text here comes with its length.

@@ -239,7 +239,13 @@ bool ouvrirRemplacement(Remplacement& r, const char* chemin, mode_t mode, Droits
     if (!creerNouveau(r, MODE_PROVISOIRE)) {
         return false;
     }
-    mode_t voulu = droits == Droits::Imposes ? mode : (ancien.st_mode & 07777);
+    // Reserved rights keep a group's access to a file it shares (several
+    // users of one shop), never open it to others.
+    mode_t voulu = mode;
+    if (existe) {
+        voulu = droits == Droits::Reserves ? mode | (ancien.st_mode & (S_IRGRP | S_IWGRP))
+                                           : (ancien.st_mode & 07777);
+    }
     bool fait = existe ? prendreDroits(r, ancien, voulu) : fchmod(r.fd, voulu) == 0;
     if (!fait) {
         echouer(r, errno);

@@ -37,7 +37,8 @@ struct Remplacement {
 // How the new file's permissions are chosen.
 enum class Droits {
     CommeLAncien, // the old file's, or `mode` less the umask when there is none
-    Imposes,      // exactly `mode`, whatever the old file had
+    Reserves,     // `mode` (the owner's rights), plus the read and write rights
+                  // the old file gave its group, and never any for others
 };
 
 // Follows the symbolic links from `chemin` to the file they lead to, which

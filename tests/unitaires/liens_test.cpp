@@ -111,6 +111,7 @@ TEST_F(Liens, BakACoteDuLien)
 TEST_F(Liens, MotDePasseParUnLien)
 {
     ecrireFichier("commun/mdp.txt", "vhfuhw 3");
+    ASSERT_EQ(chmod("commun/mdp.txt", 0644), 0);
     ASSERT_EQ(symlink("../commun/mdp.txt", FICHIER_MDP), 0);
     std::string nouveau = "zebre";
     ASSERT_EQ(enregistrerMotDePasse(nouveau.data(), nouveau.size(), 1), 0);
@@ -118,7 +119,7 @@ TEST_F(Liens, MotDePasseParUnLien)
     EXPECT_EQ(lien(FICHIER_MDP), "../commun/mdp.txt");
     struct stat etat;
     ASSERT_EQ(stat("commun/mdp.txt", &etat), 0);
-    EXPECT_EQ(etat.st_mode & 0777, 0600u);
+    EXPECT_EQ(etat.st_mode & 0777, 0640u); // the target's 0644, less the others' rights
 }
 
 TEST_F(Liens, LienSansFinOuTropLongSauvegardeRefusee)

@@ -114,8 +114,9 @@ TEST_F(FichierMDP, MotDePasseAvecOctetNul)
     EXPECT_EQ(verifier("ab"), -2);
 }
 
-TEST_F(FichierMDP, EnregistrementProprietaireSeulement)
+TEST_F(FichierMDP, EnregistrementJamaisLisibleParLesAutres)
 {
+    // The owner and the file's group keep their rights, others lose theirs.
     ecrireFichier("donnee/mdp.txt", "ancien 0");
     chmod("donnee/mdp.txt", 0644);
     std::string nouveau = "Zebre";
@@ -123,7 +124,7 @@ TEST_F(FichierMDP, EnregistrementProprietaireSeulement)
     EXPECT_EQ(lireFichier("donnee/mdp.txt"), "Difvi 30");
     struct stat etat;
     ASSERT_EQ(stat("donnee/mdp.txt", &etat), 0);
-    EXPECT_EQ(etat.st_mode & 0777, 0600u);
+    EXPECT_EQ(etat.st_mode & 0777, 0640u);
 }
 
 TEST_F(FichierMDP, ConfirmationDifferenteNeTouchePasLeFichier)

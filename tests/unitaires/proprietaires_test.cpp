@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <grp.h>
 #include <string>
 #include <sys/stat.h>
@@ -78,16 +79,45 @@ protected:
             testing::internal::GetCapturedStderr();
             return fait ? 0 : 1;
         };
+        return enTantQue(qui, sauver) == 0;
+    }
+
+    // Runs `essai` in a child process with the ids of `qui` (root's when
+    // nullptr); returns its status.
+    static int enTantQue(const Identite* qui, const std::function<int()>& essai)
+    {
         int statut = dansUnEnfant([&] {
             if (qui != nullptr &&
                 (setgroups(qui->groupes.size(), qui->groupes.data()) != 0 ||
                  setgid(qui->gid) != 0 || setuid(qui->uid) != 0)) {
                 return 99;
             }
-            return sauver();
+            return essai();
         });
         EXPECT_NE(statut, 99) << "could not take the user's ids";
-        return statut == 0;
+        return statut;
+    }
+
+    // Sets the password "zebre" as `qui`; true when it was saved.
+    static bool changerMotDePasse(const Identite* qui)
+    {
+        return enTantQue(qui, [] {
+                   std::string nouveau = "zebre";
+                   testing::internal::CaptureStderr();
+                   std::int32_t fait = enregistrerMotDePasse(nouveau.data(), nouveau.size(), 1);
+                   testing::internal::GetCapturedStderr();
+                   return fait == 0 ? 0 : 1;
+               }) == 0;
+    }
+
+    // Logs in with "zebre" as `qui`: decodageMDP's result.
+    static std::int32_t connexion(const Identite* qui)
+    {
+        int statut = enTantQue(qui, [] {
+            std::string saisi = "zebre";
+            return decodageMDP(saisi.data(), saisi.size()) + 10;
+        });
+        return statut - 10;
     }
 
     DossierTemporaire dossier;
@@ -125,6 +155,14 @@ TEST_F(Proprietaires, RootNePrendRien)
     std::string nouveau = "zebre";
     ASSERT_EQ(enregistrerMotDePasse(nouveau.data(), nouveau.size(), 1), 0);
     EXPECT_EQ(droits(FICHIER_MDP), "1001:2000 0600");
+}
+
+TEST_F(Proprietaires, UnMembreChangeLeMotDePasseLAutreSeConnecteEncore)
+{
+    poser(FICHIER_MDP, "vhfuhw 3", UTILISATEUR_1, GROUPE_BOUTIQUE, 0660);
+    ASSERT_TRUE(changerMotDePasse(&MEMBRE_2));
+    EXPECT_EQ(droits(FICHIER_MDP), "1002:2000 0660");
+    EXPECT_EQ(connexion(&MEMBRE_1), 0) << "the other member can no longer log in";
 }
 
 TEST_F(Proprietaires, GroupeQuiNePeutEtreGardeSansDroits)
