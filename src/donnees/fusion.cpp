@@ -80,7 +80,9 @@ Ligne fusionnerLigne(const Genre& genre, const Ligne& charge, const Ligne& actue
             const float somme =
                 static_cast<float>(static_cast<double>(enReel(disque.champ[f])) + variation);
             fusion.champ[f] = enBits(somme);
-            if (somme < 0.0f) {
+            // Only this session's spending, on top of the others' changes,
+            // makes a negative kitty worth a report: a credit never does.
+            if (somme < 0.0f && variation < 0.0) {
                 ecrireErreur("Attention : %s, %s %d : cagnotte négative (%.2f), dépensée par "
                              "plusieurs sessions.\n",
                              genre.fichier, genre.nomCle, charge.cle, static_cast<double>(somme));

@@ -11,7 +11,8 @@
 // - a field only this session changed takes this session's value;
 // - the kitty changed on both sides is the file's value plus this session's
 //   own change (at quit minus as loaded), so that every credit counts; a
-//   negative result is kept and reported;
+//   negative result is kept, and reported when this session's change is a
+//   spending (a credit to a kitty already in the red is no double spending);
 // - any other field changed on both sides, or a key added on both sides:
 //   this session's value wins, reported;
 // - a row deleted on one side and changed on the other stays deleted,

@@ -122,6 +122,21 @@ TEST(Fusion, LaCagnotteChangeeDesDeuxCotesCompteChaqueVariation)
     }
 }
 
+// A kitty left negative is reported by the save whose own spending, added to
+// the others' changes, leaves it so: a credit never brings the report.
+TEST(Fusion, SeuleUneDepenseDeCetteSessionSignaleUneCagnotteNegative)
+{
+    const Cas cas[] = {
+        {"deux crédits sur une cagnotte déjà négative", {{1234, -5.0f, 0}}, {{1234, -3.5f, 0}}, {},
+         {{1234, -4.0f, 0}}, true, "1234 -2.50 0\n", ""},
+        {"un crédit ici, dépensée deux fois ailleurs", {{1234, 10.0f, 0}}, {{1234, 11.0f, 0}}, {},
+         {{1234, -6.0f, 0}}, true, "1234 -5.00 0\n", ""},
+    };
+    for (const Cas& c : cas) {
+        verifier(c);
+    }
+}
+
 TEST(Fusion, ChampParChampLaSuspensionEtLeCreditTiennentTousDeux)
 {
     const Cas cas[] = {
