@@ -104,6 +104,61 @@ void conclure(Processus& p)
         }
     }
     fermer(p.finDuProcessus);
+    fermer(p.versEntree);
+}
+
+// What a wait looks for besides the end of the program: `autre` showing one
+// of `evenements`, or `condition` holding.
+struct Veille {
+    int autre = -1;
+    short evenements = POLLIN;
+    const Condition* condition = nullptr;
+};
+
+// The one waiting loop: reads the captured streams until the program ends
+// (killing it at its deadline), `limite` passes, or `veille` is met.
+Attente veiller(Processus& p, horloge::time_point limite, const Veille& veille)
+{
+    for (;;) {
+        if (veille.condition != nullptr && (*veille.condition)(p)) {
+            return Attente::Atteinte;
+        }
+        if (p.fini || p.pid <= 0) {
+            return Attente::Fini;
+        }
+        horloge::time_point maintenant = horloge::now();
+        if (maintenant >= p.echeance) {
+            tuerTout(p, SIGKILL);
+            p.bloque = true;
+            conclure(p);
+            continue;
+        }
+        horloge::time_point jusqua = limite < p.echeance ? limite : p.echeance;
+        auto ms = std::chrono::ceil<std::chrono::milliseconds>(jusqua - maintenant).count();
+        pollfd attente[4] = {{p.finDuProcessus, POLLIN, 0},
+                             {p.tubes[0], POLLIN, 0},
+                             {p.tubes[1], POLLIN, 0},
+                             {veille.autre, veille.evenements, 0}};
+        int n = poll(attente, 4, ms > 0 ? static_cast<int>(ms) : 0);
+        if (n < 0 && errno != EINTR) {
+            echec("poll", errno);
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (p.tubes[i] >= 0 && attente[1 + i].revents != 0) {
+                lireTube(p, i);
+            }
+        }
+        if ((attente[0].revents & POLLIN) != 0) {
+            conclure(p);
+            continue;
+        }
+        if (veille.autre >= 0 && attente[3].revents != 0) {
+            return Attente::Autre;
+        }
+        if (horloge::now() >= limite) {
+            return Attente::Delai;
+        }
+    }
 }
 
 } // namespace
@@ -117,6 +172,7 @@ Processus::~Processus()
     fermer(tubes[0]);
     fermer(tubes[1]);
     fermer(finDuProcessus);
+    fermer(versEntree);
 }
 
 void demarrer(Processus& p, const Lancement& l)
@@ -129,11 +185,16 @@ void demarrer(Processus& p, const Lancement& l)
     if (l.commande.empty()) {
         throw std::runtime_error("nothing to start");
     }
+    if (l.entreeParTube && !l.entree.empty()) {
+        throw std::runtime_error("standard input both a file and a pipe");
+    }
 
     int tubeSortie[2] = {-1, -1};
     int tubeErreur[2] = {-1, -1};
+    int tubeEntree[2] = {-1, -1};
     if ((l.sortie == Sortie::Capturee && pipe2(tubeSortie, O_CLOEXEC) != 0) ||
-        (l.erreur == Sortie::Capturee && pipe2(tubeErreur, O_CLOEXEC) != 0)) {
+        (l.erreur == Sortie::Capturee && pipe2(tubeErreur, O_CLOEXEC) != 0) ||
+        (l.entreeParTube && pipe2(tubeEntree, O_CLOEXEC) != 0)) {
         echec("pipe2", errno);
     }
     // Closed by a successful exec; otherwise carries the child's errno.
@@ -155,7 +216,10 @@ void demarrer(Processus& p, const Lancement& l)
                 close(fd);
             }
         }
-        pret = pret && brancher(l.sortie, tubeSortie[1], STDOUT_FILENO) &&
+        if (pret && l.entreeParTube) {
+            pret = dup2(tubeEntree[0], STDIN_FILENO) >= 0;
+        }
+        pret = pret && std::signal(SIGPIPE, SIG_DFL) != SIG_ERR && brancher(l.sortie, tubeSortie[1], STDOUT_FILENO) &&
                brancher(l.erreur, tubeErreur[1], STDERR_FILENO);
         if (pret) {
             if (l.preparer) {
@@ -171,7 +235,13 @@ void demarrer(Processus& p, const Lancement& l)
     close(demarrage[1]);
     fermer(tubeSortie[1]);
     fermer(tubeErreur[1]);
+    fermer(tubeEntree[0]);
+    if (l.entreeParTube) {
+        std::signal(SIGPIPE, SIG_IGN);
+        fcntl(tubeEntree[1], F_SETFL, fcntl(tubeEntree[1], F_GETFL) | O_NONBLOCK);
+    }
     p.pid = pid;
+    p.versEntree = tubeEntree[1];
     p.tubes[0] = tubeSortie[0];
     p.tubes[1] = tubeErreur[0];
     p.limiteCapture = l.limiteCapture;
@@ -204,44 +274,37 @@ void demarrer(Processus& p, const Lancement& l)
 
 Attente attendre(Processus& p, std::chrono::milliseconds delai, int autre)
 {
-    const horloge::time_point limite = horloge::now() + delai;
-    for (;;) {
-        if (p.fini || p.pid <= 0) {
-            return Attente::Fini;
+    return veiller(p, horloge::now() + delai, Veille{autre, POLLIN, nullptr});
+}
+
+Attente attendre(Processus& p, std::chrono::milliseconds delai, const Condition& condition)
+{
+    return veiller(p, horloge::now() + delai, Veille{-1, POLLIN, &condition});
+}
+
+bool ecrire(Processus& p, const std::string& texte)
+{
+    std::size_t fait = 0;
+    while (fait < texte.size()) {
+        if (p.fini || p.versEntree < 0) {
+            return false;
         }
-        horloge::time_point maintenant = horloge::now();
-        if (maintenant >= p.echeance) {
-            tuerTout(p, SIGKILL);
-            p.bloque = true;
-            conclure(p);
-            return Attente::Fini;
-        }
-        horloge::time_point jusqua = limite < p.echeance ? limite : p.echeance;
-        auto ms = std::chrono::ceil<std::chrono::milliseconds>(jusqua - maintenant).count();
-        pollfd attente[4] = {{p.finDuProcessus, POLLIN, 0},
-                             {p.tubes[0], POLLIN, 0},
-                             {p.tubes[1], POLLIN, 0},
-                             {autre, POLLIN, 0}};
-        int n = poll(attente, 4, ms > 0 ? static_cast<int>(ms) : 0);
-        if (n < 0 && errno != EINTR) {
-            echec("poll", errno);
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (p.tubes[i] >= 0 && attente[1 + i].revents != 0) {
-                lireTube(p, i);
-            }
-        }
-        if ((attente[0].revents & POLLIN) != 0) {
-            conclure(p);
-            return Attente::Fini;
-        }
-        if (autre >= 0 && attente[3].revents != 0) {
-            return Attente::Autre;
-        }
-        if (horloge::now() >= limite) {
-            return Attente::Delai;
+        ssize_t n = write(p.versEntree, texte.data() + fait, texte.size() - fait);
+        if (n > 0) {
+            fait += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EAGAIN) {
+            // The pipe is full: wait for room, or for the end of the program.
+            veiller(p, p.echeance, Veille{p.versEntree, POLLOUT, nullptr});
+        } else if (n >= 0 || errno != EINTR) {
+            return false; // the program no longer reads its input
         }
     }
+    return true;
+}
+
+void fermerEntree(Processus& p)
+{
+    fermer(p.versEntree);
 }
 
 void terminer(Processus& p)

@@ -5,7 +5,8 @@
 // neither make the harness grow without limit nor stall on a full pipe.
 //
 // Every harness that runs the program goes through here: the end-to-end
-// cases, the terminal test, the stress run and the robustness tests.
+// cases, the terminal test, the stress run, the robustness tests and the
+// sessions run side by side through pipes.
 #pragma once
 
 #include <chrono>
@@ -30,8 +31,16 @@ struct Lancement {
     std::vector<std::string> commande; // the program, then its arguments
     std::string dossier;               // working directory; empty: the harness's own
     std::string entree;                // file given as standard input; empty: left as it is
+    // Standard input a pipe instead, that the harness writes to with `ecrire`
+    // and closes with `fermerEntree` (not with `entree`). The harness then
+    // ignores SIGPIPE, so that a program that stops reading makes `ecrire`
+    // fail instead of killing the harness.
+    bool entreeParTube = false;
     Sortie sortie = Sortie::Capturee;
     Sortie erreur = Sortie::Capturee;
+    // The program always starts with SIGPIPE at its default, whatever the
+    // harness does with it; `preparer` may change that.
+    //
     // A session of its own (the program may then take a terminal as its
     // controlling terminal); otherwise a process group of its own.
     bool nouvelleSession = false;
@@ -62,6 +71,7 @@ struct Processus {
     std::vector<pid_t> autresGroupes;
 
     int finDuProcessus = -1; // readable once the program has ended
+    int versEntree = -1;     // write end of the standard input pipe, until closed
     int tubes[2] = {-1, -1}; // the read ends of the captured streams
     std::size_t limiteCapture = 0;
 
@@ -76,10 +86,14 @@ struct Processus {
 void demarrer(Processus& p, const Lancement& l);
 
 enum class Attente {
-    Fini,  // the program has ended (by itself, or killed at its deadline)
-    Autre, // the extra descriptor has become readable
-    Delai, // `delai` has passed
+    Fini,     // the program has ended (by itself, or killed at its deadline)
+    Autre,    // the extra descriptor has become readable
+    Delai,    // `delai` has passed
+    Atteinte, // the condition waited for holds
 };
+
+// What a harness waits to see in what the program has written.
+using Condition = std::function<bool(const Processus&)>;
 
 // Waits at most `delai` for the program to end, reading its captured
 // streams meanwhile; with `autre` >= 0, also returns as soon as that
@@ -87,6 +101,20 @@ enum class Attente {
 // the run as hung and returns Fini. A zero `delai` only looks. A Processus
 // never started counts as ended.
 Attente attendre(Processus& p, std::chrono::milliseconds delai, int autre = -1);
+
+// Waits at most `delai` for `condition` to hold, testing it at once and each
+// time the captured streams have grown, the last time once the program has
+// ended. Atteinte as soon as it holds; otherwise Fini or Delai, as above.
+Attente attendre(Processus& p, std::chrono::milliseconds delai, const Condition& condition);
+
+// Hands `texte` to the program's standard input pipe, reading its captured
+// streams meanwhile so that neither side stalls on a full pipe. False when
+// the program ended, stopped reading or reached its deadline before it had
+// taken it all, or when its input is not an open pipe.
+bool ecrire(Processus& p, const std::string& texte);
+
+// Closes the standard input pipe: the program reads the end of its input.
+void fermerEntree(Processus& p);
 
 // Waits for the end of the program, at the latest its deadline.
 void terminer(Processus& p);

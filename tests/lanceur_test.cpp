@@ -1,7 +1,8 @@
 // The launcher every harness starts the program with: a program that never
 // ends is killed at its deadline, with all its process group, and what it
 // writes is kept only up to the bound. Shell loops stand in for a program
-// that re-prompts for ever.
+// that re-prompts for ever. A harness may also feed the program through a
+// pipe, bit by bit, and wait for what it answers.
 #include "lanceur.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,78 @@ TEST(Lanceur, DossierEntreeEtPreparationDuFils)
     EXPECT_EQ(p.sortie, dossier + "\nlu sur l'entree\ntoujours la\n");
     unlink((dossier + "/entree").c_str());
     rmdir(dossier.c_str());
+}
+
+TEST(Lanceur, EntreeParTubeDonneeParMorceauxPuisFermee)
+{
+    lanceur::Lancement l;
+    l.commande = {"/bin/cat"};
+    l.entreeParTube = true;
+    lanceur::Processus p;
+    lanceur::demarrer(p, l);
+    ASSERT_TRUE(lanceur::ecrire(p, "un\n"));
+    // cat answers the first line while its input is still open.
+    const lanceur::Condition premiereLigne = [](const lanceur::Processus& q) {
+        return q.sortie == "un\n";
+    };
+    ASSERT_EQ(lanceur::attendre(p, 1h, premiereLigne), lanceur::Attente::Atteinte);
+    EXPECT_FALSE(p.fini);
+    ASSERT_TRUE(lanceur::ecrire(p, "deux\n"));
+    lanceur::fermerEntree(p);
+    lanceur::terminer(p);
+    EXPECT_FALSE(p.bloque);
+    EXPECT_TRUE(WIFEXITED(p.statut) && WEXITSTATUS(p.statut) == 0) << lanceur::decrire(p);
+    EXPECT_EQ(p.sortie, "un\ndeux\n");
+    EXPECT_FALSE(lanceur::ecrire(p, "trois\n"));
+}
+
+TEST(Lanceur, AttendreUneConditionJamaisAtteinteFinitAvecLeProgramme)
+{
+    lanceur::Lancement l = coquille("echo autre chose");
+    lanceur::Processus p;
+    lanceur::demarrer(p, l);
+    const lanceur::Condition pret = [](const lanceur::Processus& q) {
+        return q.sortie.find("pret") != std::string::npos;
+    };
+    EXPECT_EQ(lanceur::attendre(p, 1h, pret), lanceur::Attente::Fini);
+    EXPECT_EQ(p.sortie, "autre chose\n");
+}
+
+TEST(Lanceur, EcrireAUnProgrammeQuiNeLitPasEchoueSansBloquer)
+{
+    // More than a pipe holds, so that the write must wait for a reader.
+    const std::string beaucoup(1 << 20, 'x');
+    struct Cas {
+        const char* script;
+        bool bloque; // killed at its deadline while the harness was writing
+    };
+    for (Cas c : {Cas{"exec 0<&-; sleep 30", false}, Cas{"sleep 30", true}}) {
+        SCOPED_TRACE(c.script);
+        lanceur::Lancement l;
+        l.commande = {"/bin/sh", "-c", c.script};
+        l.entreeParTube = true;
+        l.echeance = 300ms;
+        lanceur::Processus p;
+        lanceur::demarrer(p, l);
+        EXPECT_FALSE(lanceur::ecrire(p, beaucoup));
+        EXPECT_EQ(p.fini, c.bloque);
+        EXPECT_EQ(p.bloque, c.bloque);
+        lanceur::signaler(p, SIGKILL);
+        lanceur::terminer(p);
+    }
+}
+
+TEST(Lanceur, LeProgrammeDemarreAvecSigpipeParDefaut)
+{
+    // The harness ignores SIGPIPE; the program must not inherit that, or yes
+    // would see its pipe break and say so instead of ending silently.
+    std::signal(SIGPIPE, SIG_IGN);
+    lanceur::Lancement l = coquille("yes | head -c 1 >/dev/null");
+    lanceur::Processus p;
+    lanceur::demarrer(p, l);
+    lanceur::terminer(p);
+    EXPECT_EQ(p.erreur, "");
+    EXPECT_TRUE(WIFEXITED(p.statut) && WEXITSTATUS(p.statut) == 0) << lanceur::decrire(p);
 }
 
 TEST(Lanceur, ProgrammeIntrouvableSignale)
