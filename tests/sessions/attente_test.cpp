@@ -1,7 +1,7 @@
 // Sessions killed while another one waits for the save lock, or while they
 // wait for it themselves: the lock dies with its holder, the waiting session
 // saves, and the file is always one a save wrote, whole.
-#include "lanceur.h"
+#include "session.h"
 
 #include <gtest/gtest.h>
 

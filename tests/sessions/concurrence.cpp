@@ -17,7 +17,7 @@
 // S sessions per process; with --duree, rounds of them on fresh data with
 // successive seeds, until T seconds have passed. Exit status 0 when all is
 // well, 1 with the faults on standard error.
-#include "lanceur.h"
+#include "session.h"
 
 #include <chrono>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // through pipes, brings both to their menu with their work done, then quits
 // them one after the other, in both orders. The files after, and what each
 // session wrote on standard error, are checked byte for byte.
-#include "lanceur.h"
+#include "session.h"
 
 #include <gtest/gtest.h>
 

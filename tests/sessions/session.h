@@ -1,18 +1,24 @@
 // Runs real sessions of the program side by side, each through pipes, so that
-// a test decides what each one is told and when it quits. Every wait has a
-// deadline: a session that does not answer in time is killed and the wait
-// says so; nothing here can hang.
+// a test decides what each one is told and when it quits. Each session is
+// started by the shared launcher: its whole run has a deadline, every wait
+// has one too, and what it writes is kept up to the launcher's bound. A
+// session that does not answer in time is killed and the wait says so;
+// nothing here can hang.
 #pragma once
+
+#include "lanceur.h"
 
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <sys/types.h>
 
 namespace sessions {
 
 // How long any one wait may last.
 constexpr std::chrono::seconds DELAI{20};
+
+// How long a whole session may last, from its start to its end.
+constexpr std::chrono::seconds DUREE{60};
 
 // How a session ended.
 struct Fin {
@@ -25,12 +31,10 @@ struct Fin {
 class Session {
 public:
     // Starts `programme` in `travail` with pipes on its three streams; with
-    // `utilisateur` >= 0, the child first takes that user and group id.
+    // `utilisateur` >= 0, the child first takes that user and group id, and
+    // ends with status 125 when it cannot.
     Session(const std::string& programme, const std::filesystem::path& travail,
             int utilisateur = -1);
-    ~Session();
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
 
     // Hands `texte` to the session's standard input.
     void ecrire(const std::string& texte);
@@ -45,19 +49,10 @@ public:
     // Kills the session with SIGKILL, wherever it is, and waits for its end.
     void tuer();
 
-    const std::string& sortie() const { return sortie_; }
+    const std::string& sortie() const { return processus_.sortie; }
 
 private:
-    // Reads what the session has written, waiting at most until `limite`.
-    // Returns false when both streams have ended.
-    bool lire(std::chrono::steady_clock::time_point limite);
-
-    pid_t pid_ = -1;
-    int entree_ = -1;
-    int sortieFd_ = -1;
-    int erreurFd_ = -1;
-    std::string sortie_;
-    std::string erreur_;
+    lanceur::Processus processus_; // killed and reaped with the Session
 };
 
 // Runs one whole session: `entree` as its standard input, to its end.
