@@ -115,27 +115,27 @@ void formaterVers(Cible& cible, const char* format, va_list arguments)
         if (*pourcent == '\0') {
             return;
         }
-        const char* specification = pourcent + 1;
-        if (specification[0] == 'd') {
+        const char* directive = pourcent + 1;
+        if (directive[0] == 'd') {
             const int valeur = va_arg(arguments, int);
             cible.template conversion<TAILLE_ENTIER>(
                 [valeur](char* texte) { return ecrireEntier(texte, valeur); });
-            suite = specification + 1;
-        } else if (specification[0] == 's') {
+            suite = directive + 1;
+        } else if (directive[0] == 's') {
             const char* texte = va_arg(arguments, const char*);
             if (texte == nullptr) {
                 texte = "(null)";
             }
             cible.ajouter(texte, std::strlen(texte));
-            suite = specification + 1;
-        } else if (specification[0] == '.' && specification[1] == '2' && specification[2] == 'f') {
+            suite = directive + 1;
+        } else if (directive[0] == '.' && directive[1] == '2' && directive[2] == 'f') {
             const double valeur = va_arg(arguments, double);
             cible.template conversion<TAILLE_MONTANT>(
                 [valeur](char* texte) { return ecrireMontant(texte, valeur); });
-            suite = specification + 3;
+            suite = directive + 3;
         } else {
             cible.ajouter(pourcent, 1);
-            suite = specification;
+            suite = directive;
         }
     }
 }
