@@ -4,26 +4,10 @@
 #include "donnees/fusion.h"
 #include "donnees/verrou.h"
 
-#include <cstring>
-
 namespace {
 
 constexpr Genre GENRE_ARTICLES{FICHIER_ARTICLES, "article", 3, -1};
 constexpr Genre GENRE_CLIENTS{FICHIER_CLIENTS, "client", 2, 0};
-
-std::uint32_t bits(float reel)
-{
-    std::uint32_t b;
-    std::memcpy(&b, &reel, sizeof b);
-    return b;
-}
-
-float reel(std::uint32_t b)
-{
-    float r;
-    std::memcpy(&r, &b, sizeof r);
-    return r;
-}
 
 void numeroterOrigines(std::int32_t origine[], std::int32_t nbCharges)
 {
@@ -48,7 +32,7 @@ void versLignes(const TableArticles& t, Lignes& lignes)
 {
     lignes.nb = t.nbArticles > 0 ? t.nbArticles : 0;
     for (std::int32_t i = 0; i < lignes.nb; ++i) {
-        lignes.ligne[i] = Ligne{t.ref[i], {bits(t.poids[i]), bits(t.volume[i]), bits(t.prix[i])}};
+        lignes.ligne[i] = Ligne{t.ref[i], {bitsDe(t.poids[i]), bitsDe(t.volume[i]), bitsDe(t.prix[i])}};
     }
 }
 
@@ -57,9 +41,9 @@ void depuisLignes(const Lignes& lignes, TableArticles& t)
     t.nbArticles = lignes.nb;
     for (std::int32_t i = 0; i < lignes.nb; ++i) {
         t.ref[i] = lignes.ligne[i].cle;
-        t.poids[i] = reel(lignes.ligne[i].champ[0]);
-        t.volume[i] = reel(lignes.ligne[i].champ[1]);
-        t.prix[i] = reel(lignes.ligne[i].champ[2]);
+        t.poids[i] = reelDe(lignes.ligne[i].champ[0]);
+        t.volume[i] = reelDe(lignes.ligne[i].champ[1]);
+        t.prix[i] = reelDe(lignes.ligne[i].champ[2]);
     }
 }
 
@@ -70,7 +54,7 @@ void versLignes(const TableClients& t, Lignes& lignes)
     lignes.nb = t.nbClients > 0 ? t.nbClients : 0;
     for (std::int32_t i = 0; i < lignes.nb; ++i) {
         lignes.ligne[i] =
-            Ligne{t.numClient[i], {bits(t.cagnotte[i]), static_cast<std::uint32_t>(t.etat[i]), 0}};
+            Ligne{t.numClient[i], {bitsDe(t.cagnotte[i]), static_cast<std::uint32_t>(t.etat[i]), 0}};
     }
 }
 
@@ -79,7 +63,7 @@ void depuisLignes(const Lignes& lignes, TableClients& t)
     t.nbClients = lignes.nb;
     for (std::int32_t i = 0; i < lignes.nb; ++i) {
         t.numClient[i] = lignes.ligne[i].cle;
-        t.cagnotte[i] = reel(lignes.ligne[i].champ[0]);
+        t.cagnotte[i] = reelDe(lignes.ligne[i].champ[0]);
         t.etat[i] = static_cast<std::int32_t>(lignes.ligne[i].champ[1]);
     }
 }

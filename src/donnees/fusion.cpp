@@ -2,25 +2,9 @@
 
 #include "entree/console.h"
 
-#include <cstring>
-
 namespace {
 
 constexpr std::int32_t AUCUNE = -1;
-
-float enReel(std::uint32_t bits)
-{
-    float reel;
-    std::memcpy(&reel, &bits, sizeof reel);
-    return reel;
-}
-
-std::uint32_t enBits(float reel)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &reel, sizeof bits);
-    return bits;
-}
 
 // How many rows before row i of `lignes` hold its key.
 std::int32_t rangDeCle(const Lignes& lignes, std::int32_t i)
@@ -75,11 +59,11 @@ Ligne fusionnerLigne(const Genre& genre, const Ligne& charge, const Ligne& actue
         if (!changeAilleurs) {
             fusion.champ[f] = actuel.champ[f];
         } else if (f == genre.champCagnotte) {
-            const double variation = static_cast<double>(enReel(actuel.champ[f])) -
-                                     static_cast<double>(enReel(charge.champ[f]));
+            const double variation = static_cast<double>(reelDe(actuel.champ[f])) -
+                                     static_cast<double>(reelDe(charge.champ[f]));
             const float somme =
-                static_cast<float>(static_cast<double>(enReel(disque.champ[f])) + variation);
-            fusion.champ[f] = enBits(somme);
+                static_cast<float>(static_cast<double>(reelDe(disque.champ[f])) + variation);
+            fusion.champ[f] = bitsDe(somme);
             // Only this session's spending, on top of the others' changes,
             // makes a negative kitty worth a report: a credit never does.
             if (somme < 0.0f && variation < 0.0) {

@@ -30,9 +30,21 @@
 
 #include "donnees/tables.h"
 
+#include <bit>
 #include <cstdint>
 
 constexpr int CHAMPS_MAX = 3;
+
+// A real field as the merge holds it, by its bits, and back.
+inline std::uint32_t bitsDe(float reel)
+{
+    return std::bit_cast<std::uint32_t>(reel);
+}
+
+inline float reelDe(std::uint32_t bits)
+{
+    return std::bit_cast<float>(bits);
+}
 
 // A row as the merge sees it: its key and the bits of its other fields.
 struct Ligne {

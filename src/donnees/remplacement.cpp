@@ -66,15 +66,8 @@ bool former(char texte[], std::size_t capacite, const char* format, ...)
 void synchroniserDossier(const char* chemin)
 {
     char dossier[LONGUEUR_MAX_CHEMIN];
-    const char* barre = std::strrchr(chemin, '/');
-    if (barre == nullptr) {
-        std::strcpy(dossier, ".");
-    } else if (barre == chemin) {
-        std::strcpy(dossier, "/");
-    } else {
-        std::size_t n = static_cast<std::size_t>(barre - chemin);
-        std::memcpy(dossier, chemin, n);
-        dossier[n] = '\0';
+    if (!dossierDe(chemin, dossier, sizeof dossier)) {
+        return;
     }
     int fd = open(dossier, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -154,6 +147,21 @@ bool fermerNouveau(Remplacement& r)
 }
 
 } // namespace
+
+bool dossierDe(const char* chemin, char dossier[], std::size_t capacite)
+{
+    const char* barre = std::strrchr(chemin, '/');
+    if (barre == nullptr) {
+        return former(dossier, capacite, ".");
+    }
+    std::size_t n = barre == chemin ? 1 : static_cast<std::size_t>(barre - chemin);
+    if (n + 1 > capacite) {
+        return false;
+    }
+    std::memcpy(dossier, chemin, n);
+    dossier[n] = '\0';
+    return true;
+}
 
 int suivreLiens(const char* chemin, char cible[], std::size_t capacite)
 {

@@ -41,6 +41,11 @@ enum class Droits {
                   // the old file gave its group, and never any for others
 };
 
+// Copies the part of `chemin` before its last '/' into `dossier` of
+// `capacite` bytes: "." when there is none, "/" for a file at the root.
+// Returns false when it does not fit.
+bool dossierDe(const char* chemin, char dossier[], std::size_t capacite);
+
 // Follows the symbolic links from `chemin` to the file they lead to, which
 // need not exist (a dangling link leads to the file it would create). A
 // relative link is read from the folder that holds it, as the system reads

@@ -6,39 +6,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// Copies the part of `chemin` before its last '/' into `dossier` ("." when
-// there is none, "/" for a file at the root).
-bool dossierDe(const char* chemin, char dossier[], unsigned long taille)
-{
-    const char* barre = std::strrchr(chemin, '/');
-    if (barre == nullptr) {
-        if (taille < 2) {
-            return false;
-        }
-        std::strcpy(dossier, ".");
-        return true;
-    }
-    unsigned long n = barre == chemin ? 1 : static_cast<unsigned long>(barre - chemin);
-    if (n + 1 > taille) {
-        return false;
-    }
-    std::memcpy(dossier, chemin, n);
-    dossier[n] = '\0';
-    return true;
-}
-
-} // namespace
-
-bool dossierDuFichier(const char* chemin, char dossier[], unsigned long taille)
+bool dossierDuFichier(const char* chemin, char dossier[], std::size_t taille)
 {
     // The folder where the replacement makes its new file: the target's.
     // When the links cannot be followed, the save fails on its own; the

@@ -5,6 +5,8 @@
 // frees it when the program ends, even when it is killed.
 #pragma once
 
+#include <cstddef>
+
 struct Verrou {
     int fd; // the locked folder, -1 when the lock is not held
 };
@@ -20,4 +22,4 @@ void rendreVerrou(Verrou& verrou);
 
 // The folder that holds `chemin`, a linked file being taken at its target:
 // "." for a bare name. Returns false when it does not fit in `taille` bytes.
-bool dossierDuFichier(const char* chemin, char dossier[], unsigned long taille);
+bool dossierDuFichier(const char* chemin, char dossier[], std::size_t taille);
