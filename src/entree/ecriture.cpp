@@ -22,22 +22,13 @@ constexpr std::size_t TAILLE_ENTIER = 11;
 // terminator); returns the number of bytes written.
 std::size_t ecrireEntier(char* texte, int valeur)
 {
-    std::uint32_t reste = valeur < 0 ? 0u - static_cast<std::uint32_t>(valeur)
-                                     : static_cast<std::uint32_t>(valeur);
+    const std::uint32_t grandeur = valeur < 0 ? 0u - static_cast<std::uint32_t>(valeur)
+                                              : static_cast<std::uint32_t>(valeur);
     std::size_t n = 0;
     if (valeur < 0) {
         texte[n++] = '-';
     }
-    std::size_t chiffres = 1;
-    for (std::uint32_t p = reste; p >= 10; p /= 10) {
-        ++chiffres;
-    }
-    n += chiffres;
-    for (std::size_t i = n; i-- > n - chiffres;) {
-        texte[i] = static_cast<char>('0' + reste % 10);
-        reste /= 10;
-    }
-    return n;
+    return n + ecrireChiffres(texte + n, grandeur);
 }
 
 // Where the output of ecrire goes: straight into the free room of the

@@ -13,21 +13,6 @@ __extension__ typedef unsigned __int128 Entier128;
 
 constexpr std::uint32_t DIX_PUISSANCE_9 = 1000000000;
 
-// Writes the decimal digits of `n` (at least one) at `texte`; returns how
-// many.
-std::size_t ecrireChiffres(char* texte, std::uint64_t n)
-{
-    std::size_t nb = 1;
-    for (std::uint64_t p = n; p >= 10; p /= 10) {
-        ++nb;
-    }
-    for (std::size_t i = nb; i-- > 0;) {
-        texte[i] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    }
-    return nb;
-}
-
 // Writes the 9 digits of `n` (below 10^9), leading zeros included.
 void ecrire9Chiffres(char* texte, std::uint32_t n)
 {
@@ -114,6 +99,19 @@ std::size_t ecrireFlottantPositif(char* texte, std::uint32_t bits)
 }
 
 } // namespace
+
+std::size_t ecrireChiffres(char* texte, std::uint64_t n)
+{
+    std::size_t nb = 1;
+    for (std::uint64_t p = n; p >= 10; p /= 10) {
+        ++nb;
+    }
+    for (std::size_t i = nb; i-- > 0;) {
+        texte[i] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
+    return nb;
+}
 
 std::size_t ecrireMontant(char* texte, double valeur)
 {
