@@ -25,8 +25,9 @@ bool memesOctets(const char a[], std::size_t la, const char b[], std::size_t lb)
 }
 
 // Reads the stored password and its shift. Returns false when the file does
-// not open (a FIFO or a device is not opened: see donnees/ouverture.h), cannot be read, or does not hold a word of at most
-// LONGUEUR_MAX_MDP bytes followed by an integer.
+// not open (a FIFO or a device is not opened: see donnees/ouverture.h),
+// cannot be read, or does not hold a word of at most LONGUEUR_MAX_MDP bytes
+// followed by an integer.
 bool lireFichierMDP(char stocke[], std::size_t& longueur, std::int32_t& decalage)
 {
     struct stat etat;

@@ -61,8 +61,9 @@ Lu lireEntier(Flux& flux, std::int32_t& valeur);
 // "%f": optional sign, digits with an optional point (at least one digit),
 // optional exponent (e or E, optional sign, at least one digit), each part of
 // any length. The value is the correctly rounded float of that text (the one
-// strtof gives for it). A value that overflows is a failure. With `nonFinisAdmis`, "inf", "-inf", "nan" and "-nan" (the forms
-// printf writes) are values too; otherwise they are not numbers.
+// strtof gives for it). A value that overflows is a failure. With
+// `nonFinisAdmis`, "inf", "-inf", "nan" and "-nan" (the forms printf writes)
+// are values too; otherwise they are not numbers.
 Lu lireReel(Flux& flux, float& valeur, bool nonFinisAdmis = false);
 
 // "%lf": the same grammar read as a double. A value that overflows a double,
