@@ -20,21 +20,33 @@ constexpr std::chrono::seconds DELAI{20};
 // How long a whole session may last, from its start to its end.
 constexpr std::chrono::seconds DUREE{60};
 
+// Where a session's standard error goes until the test reads it.
+enum class Erreur {
+    Lue,     // a pipe read as the program writes to it
+    Retenue, // a pipe nobody reads until relacherErreur()
+    Remplie, // the same, filled to its capacity before the program starts
+};
+
 // How a session ended.
 struct Fin {
     int statut = -1;       // as waitpid gives it
     bool delaiDepasse = false;
     std::string sortie;    // the whole standard output
-    std::string erreur;    // the whole standard error
+    std::string erreur;    // the whole standard error (without the filling)
 };
 
 class Session {
 public:
     // Starts `programme` in `travail` with pipes on its three streams; with
     // `utilisateur` >= 0, the child first takes that user and group id, and
-    // ends with status 125 when it cannot.
+    // ends with status 125 when it cannot. With `erreur` other than Lue, its
+    // standard error is left unread (and filled first, with Remplie): the
+    // program blocks as soon as it writes there, until relacherErreur().
     Session(const std::string& programme, const std::filesystem::path& travail,
-            int utilisateur = -1);
+            int utilisateur = -1, Erreur erreur = Erreur::Lue);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     // Hands `texte` to the session's standard input.
     void ecrire(const std::string& texte);
@@ -43,7 +55,16 @@ public:
     // Returns false when the session ended or the deadline passed first.
     bool attendre(const std::string& texte, int fois);
 
-    // Hands `texte` over, closes standard input and waits for the end.
+    // Waits until standard error holds `texte` at least `fois` times, the
+    // same way.
+    bool attendreErreur(const std::string& texte, int fois);
+
+    // Reads the standard error left unread from now on; nothing when it is
+    // read already.
+    void relacherErreur();
+
+    // Hands `texte` over, closes standard input and waits for the end
+    // (reading standard error first, if it was left unread).
     Fin finir(const std::string& texte);
 
     // Kills the session with SIGKILL, wherever it is, and waits for its end.
@@ -51,8 +72,18 @@ public:
 
     const std::string& sortie() const { return processus_.sortie; }
 
+    // Standard error so far, without the filling.
+    std::string erreur() const;
+
+    pid_t pid() const { return processus_.pid; }
+
+    // True once the program has ended, as far as the last wait saw.
+    bool finie() const { return processus_.fini; }
+
 private:
     lanceur::Processus processus_; // killed and reaped with the Session
+    int erreurRetenue_ = -1;       // read end of the unread standard error
+    std::size_t remplissage_ = 0;  // bytes the test put there first
 };
 
 // Runs one whole session: `entree` as its standard input, to its end.
