@@ -8,8 +8,9 @@
 //   apres/          the exact donnee/ tree expected after the run
 //                   (absent: donnee/ left exactly as it was)
 //   limite-fichier  optional: RLIMIT_FSIZE in bytes for the run
-// The program runs in a fresh temporary directory and must exit with status 0
-// within the launcher's deadline.
+//   statut          optional: the exit status expected (absent: 0)
+// The program runs in a fresh temporary directory and must exit with that
+// status within the launcher's deadline.
 #include "lanceur.h"
 
 #include <gtest/gtest.h>
@@ -134,8 +135,12 @@ public:
         lanceur::Processus r;
         executer(r, travail, dossier_ / "entree", limite);
 
-        EXPECT_TRUE(WIFEXITED(r.statut) && WEXITSTATUS(r.statut) == 0 && !r.bloque)
-            << lanceur::decrire(r);
+        int statutAttendu = 0;
+        if (fs::exists(dossier_ / "statut")) {
+            statutAttendu = std::stoi(lireFichier(dossier_ / "statut"));
+        }
+        EXPECT_TRUE(WIFEXITED(r.statut) && WEXITSTATUS(r.statut) == statutAttendu && !r.bloque)
+            << "expected status " << statutAttendu << ": " << lanceur::decrire(r);
         EXPECT_FALSE(r.sortieTronquee || r.erreurTronquee) << "output beyond the capture bound";
         std::string sortieAttendue = lireFichier(dossier_ / "sortie");
         EXPECT_TRUE(r.sortie == sortieAttendue)

@@ -77,13 +77,14 @@ void configurer_session_client(const std::int32_t numClientColonne[], std::int32
                             Mode::LigneGardee);
 }
 
-void global_client()
+bool global_client()
 {
     TableArticles articles;
     TableClients clients;
     Panier panier;
     SessionClient session;
     std::int32_t choix = 0;
+    bool enregistre = true;
 
     panier.nbLignes = 0;
     session.budget = -1.0;
@@ -150,11 +151,12 @@ void global_client()
                                 articles.nbArticles, panier.quantite, clients.cagnotte,
                                 session.numClient, clients.numClient, clients.nbClients, budget,
                                 clients.etat);
-            enregistrerClients(suiviClients, clients);
+            enregistre = toutEnregistre(enregistrerClients(suiviClients, clients));
             ecrire("Au revoir !\n");
             break;
         default:
             break;
         }
     } while (choix != 9);
+    return enregistre;
 }

@@ -2,12 +2,12 @@
 
 #include "donnees/fichiers.h"
 #include "donnees/fusion.h"
+#include "donnees/rapport.h"
+#include "donnees/remplacement.h"
 #include "donnees/verrou.h"
+#include "entree/console.h"
 
 namespace {
-
-constexpr Genre GENRE_ARTICLES{FICHIER_ARTICLES, "article", 3, -1};
-constexpr Genre GENRE_CLIENTS{FICHIER_CLIENTS, "client", 2, 0};
 
 void numeroterOrigines(std::int32_t origine[], std::int32_t nbCharges)
 {
@@ -27,45 +27,38 @@ void retirerOrigine(std::int32_t origine[], std::int32_t supprimee)
     origine[CAPACITE - 1] = -1;
 }
 
-// The rows of a catalogue as the merge sees them (a count below 0 is none).
-void versLignes(const TableArticles& t, Lignes& lignes)
+// The save of a table of kind `sorte`, as the header says.
+Bilan enregistrer(Sorte sorte, const Genre& genre, const Lignes& charge, const Lignes& actuel,
+                  const std::int32_t origine[])
 {
-    lignes.nb = t.nbArticles > 0 ? t.nbArticles : 0;
-    for (std::int32_t i = 0; i < lignes.nb; ++i) {
-        lignes.ligne[i] = Ligne{t.ref[i], {bitsDe(t.poids[i]), bitsDe(t.volume[i]), bitsDe(t.prix[i])}};
+    const char* chemin = cheminDe(sorte);
+    viderSortie();
+    Verrou verrou;
+    prendreVerrou(verrou, chemin);
+    if (verrou.fd >= 0) {
+        retirerNouveauxAbandonnes(chemin);
     }
-}
 
-void depuisLignes(const Lignes& lignes, TableArticles& t)
-{
-    t.nbArticles = lignes.nb;
-    for (std::int32_t i = 0; i < lignes.nb; ++i) {
-        t.ref[i] = lignes.ligne[i].cle;
-        t.poids[i] = reelDe(lignes.ligne[i].champ[0]);
-        t.volume[i] = reelDe(lignes.ligne[i].champ[1]);
-        t.prix[i] = reelDe(lignes.ligne[i].champ[2]);
+    Rapport rapport;
+    commencerRapport(rapport, chemin);
+    Lignes disque;
+    const Relecture lecture = relire(sorte, disque);
+    bool disqueComplet = lecture.complete;
+    if (disqueComplet && disque.nb == 0 && charge.nb > 0) {
+        disqueComplet = false;
+        noter(rapport,
+              "Attention : %s trouvé vide, compté comme illisible : les lignes de cette session y "
+              "sont réécrites.\n",
+              chemin);
     }
-}
-
-// The rows of a client table as the merge sees them: the kitty, then the
-// state (its bits are the integer's).
-void versLignes(const TableClients& t, Lignes& lignes)
-{
-    lignes.nb = t.nbClients > 0 ? t.nbClients : 0;
-    for (std::int32_t i = 0; i < lignes.nb; ++i) {
-        lignes.ligne[i] =
-            Ligne{t.numClient[i], {bitsDe(t.cagnotte[i]), static_cast<std::uint32_t>(t.etat[i]), 0}};
-    }
-}
-
-void depuisLignes(const Lignes& lignes, TableClients& t)
-{
-    t.nbClients = lignes.nb;
-    for (std::int32_t i = 0; i < lignes.nb; ++i) {
-        t.numClient[i] = lignes.ligne[i].cle;
-        t.cagnotte[i] = reelDe(lignes.ligne[i].champ[0]);
-        t.etat[i] = static_cast<std::int32_t>(lignes.ligne[i].champ[1]);
-    }
+    Lignes fusion;
+    Bilan bilan;
+    bilan.nonEcrites =
+        fusionner(genre, charge, actuel, origine, disque, disqueComplet, fusion, rapport);
+    bilan.fait = sauvegarder(sorte, fusion, lecture.conserverAncien, rapport);
+    rendreVerrou(verrou);
+    publierRapport(rapport);
+    return bilan;
 }
 
 } // namespace
@@ -92,50 +85,23 @@ void suivreSuppression(SuiviClients& suivi, std::int32_t supprimee)
     retirerOrigine(suivi.origine, supprimee);
 }
 
-bool enregistrerArticles(const SuiviArticles& suivi, const TableArticles& articles)
+bool toutEnregistre(const Bilan& bilan)
 {
-    Verrou verrou;
-    prendreVerrou(verrou, FICHIER_ARTICLES);
-
-    TableArticles fichier;
-    const Relecture lecture =
-        relireArticles(fichier.ref, fichier.poids, fichier.volume, fichier.prix, CAPACITE);
-    fichier.nbArticles = lecture.lus;
-
-    Lignes charge, actuel, disque, fusion;
-    versLignes(suivi.charge, charge);
-    versLignes(articles, actuel);
-    versLignes(fichier, disque);
-    fusionner(GENRE_ARTICLES, charge, actuel, suivi.origine, disque, lecture.complete, fusion);
-
-    TableArticles ecrit;
-    depuisLignes(fusion, ecrit);
-    const bool fait = sauvegardArticles(ecrit.ref, ecrit.poids, ecrit.volume, ecrit.prix,
-                                        ecrit.nbArticles, lecture.conserverAncien);
-    rendreVerrou(verrou);
-    return fait;
+    return bilan.fait && bilan.nonEcrites == 0;
 }
 
-bool enregistrerClients(const SuiviClients& suivi, const TableClients& clients)
+Bilan enregistrerArticles(const SuiviArticles& suivi, const TableArticles& articles)
 {
-    Verrou verrou;
-    prendreVerrou(verrou, FICHIER_CLIENTS);
+    Lignes charge, actuel;
+    versLignes(suivi.charge, charge);
+    versLignes(articles, actuel);
+    return enregistrer(Sorte::Articles, GENRE_ARTICLES, charge, actuel, suivi.origine);
+}
 
-    TableClients fichier;
-    const Relecture lecture =
-        relireClients(fichier.numClient, fichier.cagnotte, fichier.etat, CAPACITE);
-    fichier.nbClients = lecture.lus;
-
-    Lignes charge, actuel, disque, fusion;
+Bilan enregistrerClients(const SuiviClients& suivi, const TableClients& clients)
+{
+    Lignes charge, actuel;
     versLignes(suivi.charge, charge);
     versLignes(clients, actuel);
-    versLignes(fichier, disque);
-    fusionner(GENRE_CLIENTS, charge, actuel, suivi.origine, disque, lecture.complete, fusion);
-
-    TableClients ecrit;
-    depuisLignes(fusion, ecrit);
-    const bool fait = sauvegarde_clients(ecrit.numClient, ecrit.cagnotte, ecrit.etat,
-                                         ecrit.nbClients, lecture.conserverAncien);
-    rendreVerrou(verrou);
-    return fait;
+    return enregistrer(Sorte::Clients, GENRE_CLIENTS, charge, actuel, suivi.origine);
 }

@@ -80,8 +80,12 @@ std::int32_t decodageMDP(char saisi[], std::size_t longueur)
 std::int32_t enregistrerMotDePasse(char nouveau[], std::size_t longueur, std::int32_t decalage)
 {
     // The change is serialised with the saves of the other sessions.
+    // Nothing waits on a stream while the lock is held.
+    viderSortie();
     Verrou verrou;
-    prendreVerrou(verrou, FICHIER_MDP);
+    if (prendreVerrou(verrou, FICHIER_MDP)) {
+        retirerNouveauxAbandonnes(FICHIER_MDP);
+    }
     Remplacement r;
     bool fait = ouvrirRemplacement(r, FICHIER_MDP, 0600, Droits::Reserves);
     if (fait) {

@@ -3,6 +3,8 @@
 #include "donnees/ouverture.h"
 
 #include <cerrno>
+#include <csignal>
+#include <dirent.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -86,8 +88,9 @@ int refusSiSpecial(const struct stat& etat)
 }
 
 // Makes the new file r.nouveau with the creation mode `mode` (less the
-// umask). A new file left there by an interrupted run is replaced, never
-// followed.
+// umask), exclusively. Its name holds this process's number, so a file
+// already there was left by a dead process that had the same number: it is
+// removed, never followed.
 bool creerNouveau(Remplacement& r, mode_t mode)
 {
     if (unlink(r.nouveau) != 0 && errno != ENOENT) {
@@ -218,7 +221,10 @@ bool ouvrirRemplacement(Remplacement& r, const char* chemin, mode_t mode, Droits
     }
     // The new file goes beside the target, so that the rename stays within
     // its folder: never a write in place when that folder is closed to us.
-    if (!former(r.nouveau, sizeof r.nouveau, "%s.nouveau", r.cible)) {
+    // Its name is this process's own: a save of another session, with or
+    // without the lock, never removes or renames it.
+    if (!former(r.nouveau, sizeof r.nouveau, "%s-%ld.nouveau", r.cible,
+                static_cast<long>(getpid()))) {
         r.nouveau[0] = '\0';
         echouer(r, ENAMETOOLONG);
         return false;
@@ -383,4 +389,77 @@ bool conserverCopie(const char* source, const char* base, char nom[], std::size_
     }
     synchroniserDossier(nom);
     return true;
+}
+
+namespace {
+
+// The process number of a new file's name, `<base>-<pid>.nouveau`, when
+// `nom` is one for `base`; -1 otherwise.
+long processusDuNouveau(const char* nom, const char* base)
+{
+    const std::size_t n = std::strlen(base);
+    if (std::strncmp(nom, base, n) != 0 || nom[n] != '-') {
+        return -1;
+    }
+    long pid = 0;
+    const char* c = nom + n + 1;
+    for (; *c >= '0' && *c <= '9' && pid < 100000000; ++c) {
+        pid = pid * 10 + (*c - '0');
+    }
+    return c != nom + n + 1 && std::strcmp(c, ".nouveau") == 0 ? pid : -1;
+}
+
+// True for a new file that no save will finish: the one of an earlier
+// version, `<base>.nouveau`, and those of processes that no longer exist.
+bool abandonne(const char* nom, const char* base, const char* baseCopie)
+{
+    const std::size_t n = std::strlen(base);
+    if (std::strncmp(nom, base, n) == 0 && std::strcmp(nom + n, ".nouveau") == 0) {
+        return true;
+    }
+    long pid = processusDuNouveau(nom, base);
+    if (pid < 0) {
+        pid = processusDuNouveau(nom, baseCopie);
+    }
+    return pid > 0 && pid != static_cast<long>(getpid()) && kill(static_cast<pid_t>(pid), 0) != 0 &&
+           errno == ESRCH;
+}
+
+} // namespace
+
+void retirerNouveauxAbandonnes(const char* chemin)
+{
+    char cible[LONGUEUR_MAX_CHEMIN];
+    char dossier[LONGUEUR_MAX_CHEMIN];
+    char base[LONGUEUR_MAX_CHEMIN];
+    char baseCopie[LONGUEUR_MAX_CHEMIN];
+    if (suivreLiens(chemin, cible, sizeof cible) != 0 || !dossierDe(cible, dossier, sizeof dossier)) {
+        return;
+    }
+    const char* barre = std::strrchr(cible, '/');
+    if (!former(base, sizeof base, "%s", barre != nullptr ? barre + 1 : cible) ||
+        !former(baseCopie, sizeof baseCopie, "%s.bak", base)) {
+        return;
+    }
+    int fd = open(dossier, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    // The folder is read by the system call itself, into a buffer of our
+    // own: no allocation.
+    alignas(8) char entrees[8192];
+    for (;;) {
+        ssize_t lu = getdents64(fd, entrees, sizeof entrees);
+        if (lu <= 0) {
+            break;
+        }
+        for (ssize_t i = 0; i < lu;) {
+            const dirent64* e = reinterpret_cast<const dirent64*>(entrees + i);
+            if (abandonne(e->d_name, base, baseCopie)) {
+                unlinkat(fd, e->d_name, 0);
+            }
+            i += e->d_reclen;
+        }
+    }
+    close(fd);
 }

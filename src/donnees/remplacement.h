@@ -24,6 +24,8 @@ constexpr int LIENS_MAX = 40;
 // The most numbered copies beside a .bak: `<name>.bak.1` to this one.
 constexpr int COPIES_MAX = 999;
 
+// The new file of a replacement is `<target>-<pid>.nouveau`, of this
+// process's own, made exclusively.
 struct Remplacement {
     const char* chemin;              // the file as the program names it
     char cible[LONGUEUR_MAX_CHEMIN]; // the file really replaced: chemin, its links followed
@@ -82,3 +84,10 @@ bool terminerRemplacement(Remplacement& r);
 // read or no name is free.
 bool conserverCopie(const char* source, const char* base, char nom[], std::size_t capacite,
                     int* erreur);
+
+// Removes, beside the file `chemin` leads to, the new files no save will
+// finish: `<name>.nouveau` (left by an earlier version of the program) and
+// the `<name>-<pid>.nouveau` and `<name>.bak-<pid>.nouveau` of processes
+// that no longer exist. Called under the save lock only, so that no other
+// save of the folder is making one.
+void retirerNouveauxAbandonnes(const char* chemin);

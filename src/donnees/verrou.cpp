@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <ctime>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -23,6 +24,50 @@ bool dossierDuFichier(const char* chemin, char dossier[], std::size_t taille)
     return dossierDe(chemin, dossier, taille);
 }
 
+namespace {
+
+// How long a save waits for the lock before it says so.
+constexpr long ATTENTE_AVANT_DE_LE_DIRE_NS = 1000000000L;
+constexpr long PAS_D_ATTENTE_NS = 10000000L;
+
+long ecouleDepuis(const timespec& debut)
+{
+    timespec maintenant;
+    clock_gettime(CLOCK_MONOTONIC, &maintenant);
+    return (maintenant.tv_sec - debut.tv_sec) * 1000000000L + (maintenant.tv_nsec - debut.tv_nsec);
+}
+
+// Takes the lock on the folder `fd`. While another session holds it, tries
+// again every 10 ms; once a whole second has passed, says so in one line
+// naming the file to save, then waits for as long as it takes. Returns 0, or
+// the error of flock.
+int attendreVerrou(int fd, const char* chemin)
+{
+    timespec debut;
+    clock_gettime(CLOCK_MONOTONIC, &debut);
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            return 0;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            return errno;
+        }
+        if (ecouleDepuis(debut) >= ATTENTE_AVANT_DE_LE_DIRE_NS) {
+            break;
+        }
+        const timespec pas{0, PAS_D_ATTENTE_NS};
+        nanosleep(&pas, nullptr);
+    }
+    ecrireErreur("Attente : %s, une autre session enregistre dans le même dossier.\n", chemin);
+    int pris;
+    do {
+        pris = flock(fd, LOCK_EX);
+    } while (pris != 0 && errno == EINTR);
+    return pris == 0 ? 0 : errno;
+}
+
+} // namespace
+
 bool prendreVerrou(Verrou& verrou, const char* chemin)
 {
     verrou.fd = -1;
@@ -32,15 +77,11 @@ bool prendreVerrou(Verrou& verrou, const char* chemin)
         int fd = open(dossier, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         erreur = errno;
         if (fd >= 0) {
-            int pris;
-            do {
-                pris = flock(fd, LOCK_EX);
-            } while (pris != 0 && errno == EINTR);
-            if (pris == 0) {
+            erreur = attendreVerrou(fd, chemin);
+            if (erreur == 0) {
                 verrou.fd = fd;
                 return true;
             }
-            erreur = errno;
             close(fd);
         }
     } else {

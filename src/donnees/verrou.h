@@ -12,7 +12,11 @@ struct Verrou {
 };
 
 // Takes the lock on the folder of `chemin` (a linked file's target folder),
-// waiting for the save of another session to end. When it cannot be taken,
+// waiting for the save of another session to end: after a whole second of
+// waiting (never sooner) it says so on standard error in one line naming
+// `chemin`, "Attente : <chemin>, une autre session enregistre dans le même
+// dossier.", then waits on; it never goes on without the lock while another
+// session holds it. When it cannot be taken,
 // writes one line on standard error and returns false: the save then goes on
 // without it, as it would have gone on alone.
 bool prendreVerrou(Verrou& verrou, const char* chemin);

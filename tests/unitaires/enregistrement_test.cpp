@@ -54,14 +54,15 @@ TEST_F(Enregistrement, LaRelectureNEcritRienEtDitJusquOuElleEstAllee)
         if (c.present) {
             ecrireFichier(FICHIER_CLIENTS, c.contenu);
         }
-        TableClients t{};
+        Lignes lignes{};
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        Relecture r = relireClients(t.numClient, t.cagnotte, t.etat, CAPACITE);
+        Relecture r = relire(Sorte::Clients, lignes);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         viderSortie();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(r.lus, c.lus);
+        EXPECT_EQ(lignes.nb, c.lus);
         EXPECT_EQ(r.complete, c.complete);
         EXPECT_EQ(r.conserverAncien, c.conserver);
     }
@@ -100,7 +101,7 @@ TEST_F(Enregistrement, UneSauvegardeGardeCeQuUneAutreSessionAEnregistreEntreTemp
     // Meanwhile another session suspended client 1 and added client 3.
     ecrireFichier(FICHIER_CLIENTS, "1 10.00 1\n2 20.00 0\n3 0.00 0\n");
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(enregistrerClients(suivi, t));
+    EXPECT_TRUE(toutEnregistre(enregistrerClients(suivi, t)));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(lireFichier(FICHIER_CLIENTS), "1 10.00 1\n2 21.50 0\n3 0.00 0\n");
     EXPECT_EQ(lireFichier("donnee/client.txt.bak"), "");
@@ -116,7 +117,7 @@ TEST_F(Enregistrement, LaConservationDeLAncienFichierSeDecideSurLeFichierRelu)
     commencerSuivi(suivi, t);
     ecrireFichier(FICHIER_CLIENTS, "1 10.00 0\n2 x\n");
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(enregistrerClients(suivi, t));
+    EXPECT_TRUE(toutEnregistre(enregistrerClients(suivi, t)));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Ancien contenu de donnee/client.txt conservé dans donnee/client.txt.bak\n");
     EXPECT_EQ(lireFichier("donnee/client.txt.bak"), "1 10.00 0\n2 x\n");
@@ -160,6 +161,114 @@ TEST_F(Enregistrement, LeVerrouAttendLaFinDeLaSauvegardeDUneAutreSession)
     rendreVerrou(v);
     EXPECT_EQ(flock(autre, LOCK_EX | LOCK_NB), 0);
     close(autre);
+}
+
+TEST_F(Enregistrement, UnFichierTrouveVideEstIllisibleEtLeDit)
+{
+    ecrireFichier(FICHIER_CLIENTS, "1 10.00 0\n2 20.00 0\n");
+    TableClients t{};
+    t.nbClients = charger_clients(t.numClient, t.cagnotte, t.etat, CAPACITE, nullptr);
+    SuiviClients suivi;
+    commencerSuivi(suivi, t);
+    t.cagnotte[0] = 11.5f;
+    const std::string avertissement = "Attention : donnee/client.txt trouvé vide, compté comme "
+                                      "illisible : les lignes de cette session y sont réécrites.\n";
+    for (const char* vide : {"", "  \n\t\n"}) {
+        SCOPED_TRACE(std::string("file: '") + vide + "'");
+        ecrireFichier(FICHIER_CLIENTS, vide);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(toutEnregistre(enregistrerClients(suivi, t)));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), avertissement);
+        EXPECT_EQ(lireFichier(FICHIER_CLIENTS), "1 11.50 0\n2 20.00 0\n");
+    }
+
+    // Nothing loaded: an empty file is simply an empty table.
+    TableClients rien{};
+    rien.nbClients = 0;
+    SuiviClients suiviRien;
+    commencerSuivi(suiviRien, rien);
+    ecrireFichier(FICHIER_CLIENTS, "");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(toutEnregistre(enregistrerClients(suiviRien, rien)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(lireFichier(FICHIER_CLIENTS), "");
+}
+
+// A process number that no process has: a child that has ended and been
+// waited for.
+pid_t processusTermine()
+{
+    pid_t enfant = fork();
+    if (enfant == 0) {
+        _exit(0);
+    }
+    int statut = 0;
+    waitpid(enfant, &statut, 0);
+    return enfant;
+}
+
+TEST_F(Enregistrement, LesNouveauxFichiersAbandonnesSontRetiresLesAutresRestent)
+{
+    ecrireFichier(FICHIER_CLIENTS, "1 10.00 0\n");
+    const std::string mort = std::to_string(processusTermine());
+    const std::string vivant = std::to_string(getppid());
+    const std::string retires[] = {"client.txt.nouveau", "client.txt-" + mort + ".nouveau",
+                                   "client.txt.bak-" + mort + ".nouveau"};
+    const std::string gardes[] = {"client.txt-" + vivant + ".nouveau",
+                                  "client.txt.bak-" + vivant + ".nouveau",
+                                  "client.txt-12x.nouveau", "articles.txt.nouveau",
+                                  "client.txt-" + mort + ".nouveau.x"};
+    for (const std::string& nom : retires) {
+        ecrireFichier(("donnee/" + nom).c_str(), "reste");
+    }
+    for (const std::string& nom : gardes) {
+        ecrireFichier(("donnee/" + nom).c_str(), "reste");
+    }
+    TableClients t{};
+    t.nbClients = charger_clients(t.numClient, t.cagnotte, t.etat, CAPACITE, nullptr);
+    SuiviClients suivi;
+    commencerSuivi(suivi, t);
+    EXPECT_TRUE(toutEnregistre(enregistrerClients(suivi, t)));
+    for (const std::string& nom : retires) {
+        EXPECT_NE(access(("donnee/" + nom).c_str(), F_OK), 0) << nom;
+    }
+    for (const std::string& nom : gardes) {
+        EXPECT_EQ(access(("donnee/" + nom).c_str(), F_OK), 0) << nom;
+    }
+    EXPECT_NE(access(("donnee/client.txt-" + std::to_string(getpid()) + ".nouveau").c_str(), F_OK),
+              0);
+}
+
+TEST_F(Enregistrement, UneAttenteDUneSecondeLeDitPuisAttendLeVerrou)
+{
+    int tube[2];
+    ASSERT_EQ(pipe(tube), 0);
+    pid_t enfant = fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        Verrou v;
+        prendreVerrou(v, FICHIER_CLIENTS);
+        if (write(tube[1], "p", 1) != 1) {
+            _exit(1);
+        }
+        usleep(1500 * 1000);
+        ecrireFichier("donnee/relache", "");
+        rendreVerrou(v);
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(read(tube[0], &c, 1), 1);
+    Verrou v;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(prendreVerrou(v, FICHIER_CLIENTS));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Attente : donnee/client.txt, une autre session enregistre dans le même dossier.\n");
+    EXPECT_EQ(access("donnee/relache", F_OK), 0) << "the lock was taken while the other held it";
+    rendreVerrou(v);
+    int statut = 0;
+    waitpid(enfant, &statut, 0);
+    close(tube[0]);
+    close(tube[1]);
 }
 
 // The same folder, whatever path leads to it.
