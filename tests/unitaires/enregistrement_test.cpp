@@ -3,11 +3,13 @@
 #include "aide.h"
 #include "donnees/enregistrement.h"
 #include "donnees/fichiers.h"
+#include "donnees/remplacement.h"
 #include "donnees/verrou.h"
 #include "entree/console.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -237,6 +239,30 @@ TEST_F(Enregistrement, LesNouveauxFichiersAbandonnesSontRetiresLesAutresRestent)
     }
     EXPECT_NE(access(("donnee/client.txt-" + std::to_string(getpid()) + ".nouveau").c_str(), F_OK),
               0);
+}
+
+// A save that could not take the lock (a user who cannot read the folder)
+// goes on alone: it must never remove the new file of a save in progress.
+TEST_F(Enregistrement, UneSauvegardeNeRetireJamaisLeNouveauFichierDUnAutreProcessus)
+{
+    ecrireFichier(FICHIER_CLIENTS, "1 10.00 0\n");
+    Remplacement enCours;
+    ASSERT_TRUE(ouvrirRemplacement(enCours, FICHIER_CLIENTS, 0666));
+    ecrireTexte(enCours, "1 11.50 0\n");
+    pid_t enfant = fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        Remplacement autre;
+        bool fait = ouvrirRemplacement(autre, FICHIER_CLIENTS, 0666);
+        ecrireTexte(autre, "2 0.00 0\n");
+        fait = fait && terminerRemplacement(autre);
+        _exit(fait ? 0 : 1);
+    }
+    int statut = 0;
+    waitpid(enfant, &statut, 0);
+    EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
+    EXPECT_TRUE(terminerRemplacement(enCours)) << std::strerror(enCours.erreur);
+    EXPECT_EQ(lireFichier(FICHIER_CLIENTS), "1 11.50 0\n");
 }
 
 TEST_F(Enregistrement, UneAttenteDUneSecondeLeDitPuisAttendLeVerrou)
