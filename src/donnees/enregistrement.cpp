@@ -33,10 +33,11 @@ Bilan enregistrer(Sorte sorte, const Genre& genre, const Lignes& charge, const L
 {
     const char* chemin = cheminDe(sorte);
     viderSortie();
+    Cible cible;
+    resoudre(cible, chemin);
     Verrou verrou;
-    prendreVerrou(verrou, chemin);
-    if (verrou.fd >= 0) {
-        retirerNouveauxAbandonnes(chemin);
+    if (prendreVerrou(verrou, cible)) {
+        retirerNouveauxAbandonnes(cible);
     }
 
     Rapport rapport;
@@ -55,7 +56,7 @@ Bilan enregistrer(Sorte sorte, const Genre& genre, const Lignes& charge, const L
     Bilan bilan;
     bilan.nonEcrites =
         fusionner(genre, charge, actuel, origine, disque, disqueComplet, fusion, rapport);
-    bilan.fait = sauvegarder(sorte, fusion, lecture.conserverAncien, rapport);
+    bilan.fait = sauvegarder(sorte, cible, fusion, lecture.conserverAncien, rapport);
     rendreVerrou(verrou);
     publierRapport(rapport);
     return bilan;

@@ -196,28 +196,15 @@ const char* cheminDe(Sorte sorte)
 std::int32_t chargementArticles(std::int32_t ref[], float poids[], float volume[], float prix[],
                                 std::int32_t capacite, bool* conserverAncien)
 {
-    return charger(
-        Sorte::Articles, capacite,
-        [&](std::int32_t i, const Ligne& l) {
-            ref[i] = l.cle;
-            poids[i] = reelDe(l.champ[0]);
-            volume[i] = reelDe(l.champ[1]);
-            prix[i] = reelDe(l.champ[2]);
-        },
-        conserverAncien);
+    auto rangerArticle = [&](std::int32_t i, const Ligne& l) { ranger(l, i, ref, poids, volume, prix); };
+    return charger(Sorte::Articles, capacite, rangerArticle, conserverAncien);
 }
 
 std::int32_t charger_clients(std::int32_t numClient[], float cagnotte[], std::int32_t etat[],
                              std::int32_t capacite, bool* conserverAncien)
 {
-    return charger(
-        Sorte::Clients, capacite,
-        [&](std::int32_t i, const Ligne& l) {
-            numClient[i] = l.cle;
-            cagnotte[i] = reelDe(l.champ[0]);
-            etat[i] = static_cast<std::int32_t>(l.champ[1]);
-        },
-        conserverAncien);
+    auto rangerClient = [&](std::int32_t i, const Ligne& l) { ranger(l, i, numClient, cagnotte, etat); };
+    return charger(Sorte::Clients, capacite, rangerClient, conserverAncien);
 }
 
 Relecture relire(Sorte sorte, Lignes& lignes)
@@ -228,13 +215,14 @@ Relecture relire(Sorte sorte, Lignes& lignes)
     return Relecture{parcours.ranges, parcours.complete, parcours.conserver};
 }
 
-bool sauvegarder(Sorte sorte, const Lignes& lignes, bool conserverAncien, Rapport& rapport)
+bool sauvegarder(Sorte sorte, const Cible& cible, const Lignes& lignes, bool conserverAncien,
+                 Rapport& rapport)
 {
     const Format& format = formatDe(sorte);
     int erreur = 0;
     Remplacement r;
     bool fait = (!conserverAncien || conserverAncienFichier(format.chemin, &erreur, rapport)) &&
-                ouvrirRemplacement(r, format.chemin, MODE_DONNEES);
+                ouvrirRemplacement(r, cible, MODE_DONNEES);
     if (fait) {
         for (std::int32_t i = 0; i < lignes.nb; ++i) {
             format.ecrire(r, lignes.ligne[i]);
@@ -263,9 +251,11 @@ bool sauvegardArticles(const std::int32_t ref[], const float poids[], const floa
     for (std::int32_t i = 0; i < lignes.nb; ++i) {
         lignes.ligne[i] = ligneArticle(ref[i], poids[i], volume[i], prix[i]);
     }
+    Cible cible;
+    resoudre(cible, FICHIER_ARTICLES);
     Rapport rapport;
     commencerRapport(rapport, FICHIER_ARTICLES);
-    bool fait = sauvegarder(Sorte::Articles, lignes, conserverAncien, rapport);
+    bool fait = sauvegarder(Sorte::Articles, cible, lignes, conserverAncien, rapport);
     publierRapport(rapport);
     return fait;
 }
@@ -278,9 +268,11 @@ bool sauvegarde_clients(const std::int32_t numClient[], const float cagnotte[],
     for (std::int32_t i = 0; i < lignes.nb; ++i) {
         lignes.ligne[i] = ligneClient(numClient[i], cagnotte[i], etat[i]);
     }
+    Cible cible;
+    resoudre(cible, FICHIER_CLIENTS);
     Rapport rapport;
     commencerRapport(rapport, FICHIER_CLIENTS);
-    bool fait = sauvegarder(Sorte::Clients, lignes, conserverAncien, rapport);
+    bool fait = sauvegarder(Sorte::Clients, cible, lignes, conserverAncien, rapport);
     publierRapport(rapport);
     return fait;
 }

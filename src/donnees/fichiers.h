@@ -8,6 +8,7 @@
 // separate them.
 #pragma once
 
+#include "donnees/chemins.h"
 #include "donnees/lignes.h"
 #include "donnees/rapport.h"
 
@@ -50,14 +51,16 @@ struct Relecture {
 // any stream: no "fopen", no "Tableau plein", no warning.
 Relecture relire(Sorte sorte, Lignes& lignes);
 
-// Writes `lignes` to the file of `sorte`, replacing it whole. With
+// Writes `lignes` to the file of `sorte`, replacing it whole: `cible` is
+// that file with its links followed (donnees/chemins.h). With
 // conserverAncien, the former file is first kept as <file>.bak, or as the
 // first free <file>.bak.1, .bak.2, ... when that exists (a .bak is never
 // overwritten). Returns true when the file holds the rows. What it has to say
 // (the notice of the kept file; on failure "\n Problème ouverture ficher\n"
 // for the catalogue, "fopen: <error>" for the clients, the old file then left
 // as it was) is noted in `rapport`.
-bool sauvegarder(Sorte sorte, const Lignes& lignes, bool conserverAncien, Rapport& rapport);
+bool sauvegarder(Sorte sorte, const Cible& cible, const Lignes& lignes, bool conserverAncien,
+                 Rapport& rapport);
 
 // Writes rows 0 to nbArticles - 1 to the catalogue file, replacing it whole.
 // With conserverAncien, the former file is first kept as articles.txt.bak,

@@ -26,14 +26,28 @@ void versLignes(const TableClients& table, Lignes& lignes)
     }
 }
 
+void ranger(const Ligne& ligne, std::int32_t i, std::int32_t ref[], float poids[], float volume[],
+            float prix[])
+{
+    ref[i] = ligne.cle;
+    poids[i] = reelDe(ligne.champ[0]);
+    volume[i] = reelDe(ligne.champ[1]);
+    prix[i] = reelDe(ligne.champ[2]);
+}
+
+void ranger(const Ligne& ligne, std::int32_t i, std::int32_t numClient[], float cagnotte[],
+            std::int32_t etat[])
+{
+    numClient[i] = ligne.cle;
+    cagnotte[i] = reelDe(ligne.champ[0]);
+    etat[i] = static_cast<std::int32_t>(ligne.champ[1]);
+}
+
 void depuisLignes(const Lignes& lignes, TableArticles& table)
 {
     table.nbArticles = lignes.nb;
     for (std::int32_t i = 0; i < lignes.nb; ++i) {
-        table.ref[i] = lignes.ligne[i].cle;
-        table.poids[i] = reelDe(lignes.ligne[i].champ[0]);
-        table.volume[i] = reelDe(lignes.ligne[i].champ[1]);
-        table.prix[i] = reelDe(lignes.ligne[i].champ[2]);
+        ranger(lignes.ligne[i], i, table.ref, table.poids, table.volume, table.prix);
     }
 }
 
@@ -41,8 +55,6 @@ void depuisLignes(const Lignes& lignes, TableClients& table)
 {
     table.nbClients = lignes.nb;
     for (std::int32_t i = 0; i < lignes.nb; ++i) {
-        table.numClient[i] = lignes.ligne[i].cle;
-        table.cagnotte[i] = reelDe(lignes.ligne[i].champ[0]);
-        table.etat[i] = static_cast<std::int32_t>(lignes.ligne[i].champ[1]);
+        ranger(lignes.ligne[i], i, table.numClient, table.cagnotte, table.etat);
     }
 }

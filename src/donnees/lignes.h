@@ -39,6 +39,12 @@ Ligne ligneArticle(std::int32_t ref, float poids, float volume, float prix);
 // bits).
 Ligne ligneClient(std::int32_t numClient, float cagnotte, std::int32_t etat);
 
+// Stores `ligne` in row i of an article's columns, or of a client's.
+void ranger(const Ligne& ligne, std::int32_t i, std::int32_t ref[], float poids[], float volume[],
+            float prix[]);
+void ranger(const Ligne& ligne, std::int32_t i, std::int32_t numClient[], float cagnotte[],
+            std::int32_t etat[]);
+
 // The rows of a table (a count below 0 is none), and back.
 void versLignes(const TableArticles& table, Lignes& lignes);
 void versLignes(const TableClients& table, Lignes& lignes);

@@ -42,15 +42,6 @@ void vider(Remplacement& r)
     r.rempli = 0;
 }
 
-void abandonner(Remplacement& r)
-{
-    if (r.fd >= 0) {
-        close(r.fd);
-        r.fd = -1;
-    }
-    unlink(r.nouveau);
-}
-
 // Formats into `texte` of `capacite` bytes. Returns false when it does not
 // fit (or cannot be formatted).
 bool former(char texte[], std::size_t capacite, const char* format, ...)
@@ -151,62 +142,20 @@ bool fermerNouveau(Remplacement& r)
 
 } // namespace
 
-bool dossierDe(const char* chemin, char dossier[], std::size_t capacite)
+void abandonnerRemplacement(Remplacement& r)
 {
-    const char* barre = std::strrchr(chemin, '/');
-    if (barre == nullptr) {
-        return former(dossier, capacite, ".");
+    if (r.fd >= 0) {
+        close(r.fd);
+        r.fd = -1;
     }
-    std::size_t n = barre == chemin ? 1 : static_cast<std::size_t>(barre - chemin);
-    if (n + 1 > capacite) {
-        return false;
-    }
-    std::memcpy(dossier, chemin, n);
-    dossier[n] = '\0';
-    return true;
-}
-
-int suivreLiens(const char* chemin, char cible[], std::size_t capacite)
-{
-    if (!former(cible, capacite, "%s", chemin)) {
-        return ENAMETOOLONG;
-    }
-    for (int liens = 0;; ++liens) {
-        struct stat etat;
-        if (lstat(cible, &etat) != 0) {
-            return errno == ENOENT ? 0 : errno;
-        }
-        if (!S_ISLNK(etat.st_mode)) {
-            return 0;
-        }
-        if (liens == LIENS_MAX) {
-            return ELOOP;
-        }
-        char lien[LONGUEUR_MAX_CHEMIN];
-        ssize_t n = readlink(cible, lien, sizeof lien);
-        if (n < 0) {
-            return errno;
-        }
-        if (static_cast<std::size_t>(n) >= sizeof lien) {
-            return ENAMETOOLONG;
-        }
-        lien[n] = '\0';
-        // An absolute link replaces the whole path, a relative one its last
-        // part: what stands after the link's folder.
-        std::size_t garde = 0;
-        const char* barre = std::strrchr(cible, '/');
-        if (lien[0] != '/' && barre != nullptr) {
-            garde = static_cast<std::size_t>(barre - cible) + 1;
-        }
-        if (!former(cible + garde, capacite - garde, "%s", lien)) {
-            return ENAMETOOLONG;
-        }
+    if (r.nouveau[0] != '\0') {
+        unlink(r.nouveau);
     }
 }
 
-bool ouvrirRemplacement(Remplacement& r, const char* chemin, mode_t mode, Droits droits)
+bool ouvrirRemplacement(Remplacement& r, const Cible& cible, mode_t mode, Droits droits)
 {
-    r.chemin = chemin;
+    r.chemin = cible.chemin;
     r.cible[0] = '\0';
     r.nouveau[0] = '\0';
     r.fd = -1;
@@ -214,11 +163,11 @@ bool ouvrirRemplacement(Remplacement& r, const char* chemin, mode_t mode, Droits
     r.rempli = 0;
 
     // A link is followed: the file it leads to is replaced, the link stays.
-    int lien = suivreLiens(chemin, r.cible, sizeof r.cible);
-    if (lien != 0) {
-        echouer(r, lien);
+    if (cible.erreur != 0) {
+        echouer(r, cible.erreur);
         return false;
     }
+    std::memcpy(r.cible, cible.fichier, sizeof r.cible);
     // The new file goes beside the target, so that the rename stays within
     // its folder: never a write in place when that folder is closed to us.
     // Its name is this process's own: a save of another session, with or
@@ -263,7 +212,7 @@ bool ouvrirRemplacement(Remplacement& r, const char* chemin, mode_t mode, Droits
     bool fait = existe ? prendreDroits(r, ancien, voulu) : fchmod(r.fd, voulu) == 0;
     if (!fait) {
         echouer(r, errno);
-        abandonner(r);
+        abandonnerRemplacement(r);
         return false;
     }
     return true;
@@ -355,7 +304,7 @@ bool conserverCopie(const char* source, const char* base, char nom[], std::size_
     }
     close(fd);
     if (r.erreur != 0 || !fermerNouveau(r)) {
-        abandonner(r);
+        abandonnerRemplacement(r);
         *erreur = r.erreur;
         return false;
     }
@@ -427,21 +376,14 @@ bool abandonne(const char* nom, const char* base, const char* baseCopie)
 
 } // namespace
 
-void retirerNouveauxAbandonnes(const char* chemin)
+void retirerNouveauxAbandonnes(const Cible& cible)
 {
-    char cible[LONGUEUR_MAX_CHEMIN];
-    char dossier[LONGUEUR_MAX_CHEMIN];
-    char base[LONGUEUR_MAX_CHEMIN];
+    const char* base = nomDe(cible.fichier);
     char baseCopie[LONGUEUR_MAX_CHEMIN];
-    if (suivreLiens(chemin, cible, sizeof cible) != 0 || !dossierDe(cible, dossier, sizeof dossier)) {
+    if (cible.erreur != 0 || !former(baseCopie, sizeof baseCopie, "%s.bak", base)) {
         return;
     }
-    const char* barre = std::strrchr(cible, '/');
-    if (!former(base, sizeof base, "%s", barre != nullptr ? barre + 1 : cible) ||
-        !former(baseCopie, sizeof baseCopie, "%s.bak", base)) {
-        return;
-    }
-    int fd = open(dossier, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = open(cible.dossier, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return;
     }

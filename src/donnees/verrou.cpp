@@ -1,6 +1,5 @@
 #include "donnees/verrou.h"
 
-#include "donnees/remplacement.h"
 #include "entree/console.h"
 
 #include <cerrno>
@@ -11,18 +10,6 @@
 #include <ctime>
 #include <sys/file.h>
 #include <unistd.h>
-
-bool dossierDuFichier(const char* chemin, char dossier[], std::size_t taille)
-{
-    // The folder where the replacement makes its new file: the target's.
-    // When the links cannot be followed, the save fails on its own; the
-    // link's folder is then as good as any.
-    char cible[LONGUEUR_MAX_CHEMIN];
-    if (suivreLiens(chemin, cible, sizeof cible) == 0) {
-        return dossierDe(cible, dossier, taille);
-    }
-    return dossierDe(chemin, dossier, taille);
-}
 
 namespace {
 
@@ -68,30 +55,28 @@ int attendreVerrou(int fd, const char* chemin)
 
 } // namespace
 
-bool prendreVerrou(Verrou& verrou, const char* chemin)
+bool prendreVerrou(Verrou& verrou, const Cible& cible)
 {
     verrou.fd = -1;
-    char dossier[PATH_MAX];
     int erreur = ENAMETOOLONG;
-    if (dossierDuFichier(chemin, dossier, sizeof dossier)) {
-        int fd = open(dossier, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (cible.dossier[0] != '\0') {
+        int fd = open(cible.dossier, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         erreur = errno;
         if (fd >= 0) {
-            erreur = attendreVerrou(fd, chemin);
+            erreur = attendreVerrou(fd, cible.chemin);
             if (erreur == 0) {
                 verrou.fd = fd;
                 return true;
             }
             close(fd);
         }
-    } else {
-        std::snprintf(dossier, sizeof dossier, "%s", chemin);
     }
     if (erreur == ENOENT || erreur == ENOTDIR) {
         return false; // no folder to save into: the save reports its own failure
     }
     ecrireErreur("Attention : verrou impossible sur %s (%s), %s est enregistré sans verrou.\n",
-                 dossier, std::strerror(erreur), chemin);
+                 cible.dossier[0] != '\0' ? cible.dossier : cible.chemin, std::strerror(erreur),
+                 cible.chemin);
     return false;
 }
 

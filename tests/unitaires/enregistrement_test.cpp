@@ -2,6 +2,7 @@
 // the file under the lock, the bookkeeping of the rows' origins, the lock.
 #include "aide.h"
 #include "donnees/enregistrement.h"
+#include "donnees/chemins.h"
 #include "donnees/fichiers.h"
 #include "donnees/remplacement.h"
 #include "donnees/verrou.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -24,6 +26,14 @@ protected:
     void SetUp() override { mkdir("donnee", 0755); }
     DossierTemporaire temporaire;
 };
+
+// The target of `chemin`, as a save works it out.
+Cible cibleDe(const char* chemin)
+{
+    Cible cible;
+    resoudre(cible, chemin);
+    return cible;
+}
 
 std::string clientsNumerotes(int combien)
 {
@@ -135,7 +145,7 @@ TEST_F(Enregistrement, LeVerrouAttendLaFinDeLaSauvegardeDUneAutreSession)
     if (enfant == 0) {
         // Another session: holds the lock a moment, then notes that it let go.
         Verrou v;
-        prendreVerrou(v, FICHIER_CLIENTS);
+        prendreVerrou(v, cibleDe(FICHIER_CLIENTS));
         if (write(tube[1], "p", 1) != 1) {
             _exit(1);
         }
@@ -147,7 +157,7 @@ TEST_F(Enregistrement, LeVerrouAttendLaFinDeLaSauvegardeDUneAutreSession)
     char c;
     ASSERT_EQ(read(tube[0], &c, 1), 1);
     Verrou v;
-    EXPECT_TRUE(prendreVerrou(v, FICHIER_CLIENTS));
+    EXPECT_TRUE(prendreVerrou(v, cibleDe(FICHIER_CLIENTS)));
     EXPECT_EQ(access("donnee/relache", F_OK), 0) << "the lock was taken while the other held it";
     rendreVerrou(v);
     EXPECT_EQ(v.fd, -1);
@@ -157,7 +167,7 @@ TEST_F(Enregistrement, LeVerrouAttendLaFinDeLaSauvegardeDUneAutreSession)
     close(tube[1]);
 
     // Released, it can be taken again at once, and by nobody else meanwhile.
-    ASSERT_TRUE(prendreVerrou(v, FICHIER_CLIENTS));
+    ASSERT_TRUE(prendreVerrou(v, cibleDe(FICHIER_CLIENTS)));
     int autre = open("donnee", O_RDONLY | O_DIRECTORY);
     EXPECT_NE(flock(autre, LOCK_EX | LOCK_NB), 0);
     rendreVerrou(v);
@@ -247,13 +257,13 @@ TEST_F(Enregistrement, UneSauvegardeNeRetireJamaisLeNouveauFichierDUnAutreProces
 {
     ecrireFichier(FICHIER_CLIENTS, "1 10.00 0\n");
     Remplacement enCours;
-    ASSERT_TRUE(ouvrirRemplacement(enCours, FICHIER_CLIENTS, 0666));
+    ASSERT_TRUE(ouvrirRemplacement(enCours, cibleDe(FICHIER_CLIENTS), 0666));
     ecrireTexte(enCours, "1 11.50 0\n");
     pid_t enfant = fork();
     ASSERT_GE(enfant, 0);
     if (enfant == 0) {
         Remplacement autre;
-        bool fait = ouvrirRemplacement(autre, FICHIER_CLIENTS, 0666);
+        bool fait = ouvrirRemplacement(autre, cibleDe(FICHIER_CLIENTS), 0666);
         ecrireTexte(autre, "2 0.00 0\n");
         fait = fait && terminerRemplacement(autre);
         _exit(fait ? 0 : 1);
@@ -273,7 +283,7 @@ TEST_F(Enregistrement, UneAttenteDUneSecondeLeDitPuisAttendLeVerrou)
     ASSERT_GE(enfant, 0);
     if (enfant == 0) {
         Verrou v;
-        prendreVerrou(v, FICHIER_CLIENTS);
+        prendreVerrou(v, cibleDe(FICHIER_CLIENTS));
         if (write(tube[1], "p", 1) != 1) {
             _exit(1);
         }
@@ -286,7 +296,7 @@ TEST_F(Enregistrement, UneAttenteDUneSecondeLeDitPuisAttendLeVerrou)
     ASSERT_EQ(read(tube[0], &c, 1), 1);
     Verrou v;
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(prendreVerrou(v, FICHIER_CLIENTS));
+    EXPECT_TRUE(prendreVerrou(v, cibleDe(FICHIER_CLIENTS)));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Attente : donnee/client.txt, une autre session enregistre dans le même dossier.\n");
     EXPECT_EQ(access("donnee/relache", F_OK), 0) << "the lock was taken while the other held it";
@@ -311,20 +321,21 @@ TEST_F(Enregistrement, LeVerrouVaSurLeDossierDeLaCibleDUnLien)
     mkdir("autre", 0755);
     ecrireFichier("ailleurs/client.txt", "");
     ASSERT_EQ(symlink("../ailleurs/client.txt", FICHIER_CLIENTS), 0);
-    char dossier[4096];
-    ASSERT_TRUE(dossierDuFichier(FICHIER_CLIENTS, dossier, sizeof dossier));
-    EXPECT_TRUE(memeDossier(dossier, "ailleurs")) << dossier;
+    EXPECT_TRUE(memeDossier(cibleDe(FICHIER_CLIENTS).dossier, "ailleurs"));
 
     // A dangling link: the save creates its target, so the lock goes where
     // the target will be.
     ASSERT_EQ(symlink("../autre/articles.txt", FICHIER_ARTICLES), 0);
-    ASSERT_TRUE(dossierDuFichier(FICHIER_ARTICLES, dossier, sizeof dossier));
-    EXPECT_TRUE(memeDossier(dossier, "autre")) << dossier;
+    EXPECT_TRUE(memeDossier(cibleDe(FICHIER_ARTICLES).dossier, "autre"));
 
-    ASSERT_TRUE(dossierDuFichier("donnee/mdp.txt", dossier, sizeof dossier));
-    EXPECT_EQ(std::string(dossier), "donnee");
-    ASSERT_TRUE(dossierDuFichier("mdp.txt", dossier, sizeof dossier));
-    EXPECT_EQ(std::string(dossier), ".");
+    EXPECT_EQ(std::string(cibleDe("donnee/mdp.txt").dossier), "donnee");
+    EXPECT_EQ(std::string(cibleDe("mdp.txt").dossier), ".");
+
+    // Links that cannot be followed: the lock still has the link's folder.
+    ASSERT_EQ(symlink("boucle", "donnee/boucle"), 0);
+    Cible boucle = cibleDe("donnee/boucle");
+    EXPECT_EQ(boucle.erreur, ELOOP);
+    EXPECT_EQ(std::string(boucle.dossier), "donnee");
 }
 
 } // namespace
