@@ -243,6 +243,22 @@ bool sauvegarder(Sorte sorte, const Cible& cible, const Lignes& lignes, bool con
     return fait;
 }
 
+namespace {
+
+// A save with no lock and no merge: what it has to say goes straight out.
+bool sauvegarderSansVerrou(Sorte sorte, const Lignes& lignes, bool conserverAncien)
+{
+    Cible cible;
+    resoudre(cible, cheminDe(sorte));
+    Rapport rapport;
+    commencerRapport(rapport, cible.chemin);
+    bool fait = sauvegarder(sorte, cible, lignes, conserverAncien, rapport);
+    publierRapport(rapport);
+    return fait;
+}
+
+} // namespace
+
 bool sauvegardArticles(const std::int32_t ref[], const float poids[], const float volume[],
                        const float prix[], std::int32_t nbArticles, bool conserverAncien)
 {
@@ -251,13 +267,7 @@ bool sauvegardArticles(const std::int32_t ref[], const float poids[], const floa
     for (std::int32_t i = 0; i < lignes.nb; ++i) {
         lignes.ligne[i] = ligneArticle(ref[i], poids[i], volume[i], prix[i]);
     }
-    Cible cible;
-    resoudre(cible, FICHIER_ARTICLES);
-    Rapport rapport;
-    commencerRapport(rapport, FICHIER_ARTICLES);
-    bool fait = sauvegarder(Sorte::Articles, cible, lignes, conserverAncien, rapport);
-    publierRapport(rapport);
-    return fait;
+    return sauvegarderSansVerrou(Sorte::Articles, lignes, conserverAncien);
 }
 
 bool sauvegarde_clients(const std::int32_t numClient[], const float cagnotte[],
@@ -268,11 +278,5 @@ bool sauvegarde_clients(const std::int32_t numClient[], const float cagnotte[],
     for (std::int32_t i = 0; i < lignes.nb; ++i) {
         lignes.ligne[i] = ligneClient(numClient[i], cagnotte[i], etat[i]);
     }
-    Cible cible;
-    resoudre(cible, FICHIER_CLIENTS);
-    Rapport rapport;
-    commencerRapport(rapport, FICHIER_CLIENTS);
-    bool fait = sauvegarder(Sorte::Clients, cible, lignes, conserverAncien, rapport);
-    publierRapport(rapport);
-    return fait;
+    return sauvegarderSansVerrou(Sorte::Clients, lignes, conserverAncien);
 }
