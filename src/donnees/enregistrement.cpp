@@ -7,6 +7,9 @@
 #include "donnees/verrou.h"
 #include "entree/console.h"
 
+#include <cstring>
+#include <sys/stat.h>
+
 namespace {
 
 void numeroterOrigines(std::int32_t origine[], std::int32_t nbCharges)
@@ -27,9 +30,40 @@ void retirerOrigine(std::int32_t origine[], std::int32_t supprimee)
     origine[CAPACITE - 1] = -1;
 }
 
-// The save of a table of kind `sorte`, as the header says.
+// True when the two folders are one, whatever paths lead to them.
+bool memeDossier(const char* a, const char* b)
+{
+    struct stat ea, eb;
+    return stat(a, &ea) == 0 && stat(b, &eb) == 0 && ea.st_dev == eb.st_dev &&
+           ea.st_ino == eb.st_ino;
+}
+
+// Records `commande` in the journal `journal`, under the lock held by the
+// caller or taken here, noting what is to be said. Returns its number, 0
+// when it could not be written.
+std::int32_t inscrire(const Cible& journal, const Commande& commande, bool clientsEnregistres,
+                      Rapport& rapport)
+{
+    int erreur = 0;
+    const std::int32_t numero = inscrireCommande(journal, commande, &erreur);
+    if (numero == 0) {
+        noter(rapport, "Commande du client %d non enregistrée dans %s : %s.\n", commande.client,
+              journal.chemin, std::strerror(erreur));
+    } else if (!clientsEnregistres) {
+        noter(rapport,
+              "Attention : commande n° %d enregistrée, mais la cagnotte du client %d n'a pas été "
+              "enregistrée dans %s.\n",
+              numero, commande.client, FICHIER_CLIENTS);
+    }
+    return numero;
+}
+
+// The save of a table of kind `sorte`, as the header says; with `commande`,
+// the order of the client's quit is recorded right after the client file,
+// its number in *numero.
 Bilan enregistrer(Sorte sorte, const Genre& genre, const Lignes& charge, const Lignes& actuel,
-                  const std::int32_t origine[])
+                  const std::int32_t origine[], const Commande* commande = nullptr,
+                  std::int32_t* numero = nullptr)
 {
     const char* chemin = cheminDe(sorte);
     viderSortie();
@@ -57,7 +91,26 @@ Bilan enregistrer(Sorte sorte, const Genre& genre, const Lignes& charge, const L
     bilan.nonEcrites =
         fusionner(genre, charge, actuel, origine, disque, disqueComplet, fusion, rapport);
     bilan.fait = sauvegarder(sorte, cible, fusion, lecture.conserverAncien, rapport);
+
+    // The order goes in the same hold when the journal lies in the same
+    // folder; otherwise in a hold of its own once this one is over, never
+    // two locks at once.
+    Cible journal;
+    bool memeVerrou = false;
+    if (commande != nullptr) {
+        resoudre(journal, FICHIER_COMMANDES);
+        memeVerrou = verrou.fd >= 0 && memeDossier(journal.dossier, cible.dossier);
+        if (memeVerrou) {
+            *numero = inscrire(journal, *commande, bilan.fait, rapport);
+        }
+    }
     rendreVerrou(verrou);
+    if (commande != nullptr && !memeVerrou) {
+        Verrou verrouJournal;
+        prendreVerrou(verrouJournal, journal);
+        *numero = inscrire(journal, *commande, bilan.fait, rapport);
+        rendreVerrou(verrouJournal);
+    }
     publierRapport(rapport);
     return bilan;
 }
@@ -99,10 +152,12 @@ Bilan enregistrerArticles(const SuiviArticles& suivi, const TableArticles& artic
     return enregistrer(Sorte::Articles, GENRE_ARTICLES, charge, actuel, suivi.origine);
 }
 
-Bilan enregistrerClients(const SuiviClients& suivi, const TableClients& clients)
+Bilan enregistrerClients(const SuiviClients& suivi, const TableClients& clients,
+                         const Commande* commande, std::int32_t* numero)
 {
     Lignes charge, actuel;
     versLignes(suivi.charge, charge);
     versLignes(clients, actuel);
-    return enregistrer(Sorte::Clients, GENRE_CLIENTS, charge, actuel, suivi.origine);
+    return enregistrer(Sorte::Clients, GENRE_CLIENTS, charge, actuel, suivi.origine, commande,
+                       numero);
 }

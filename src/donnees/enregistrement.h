@@ -15,6 +15,7 @@
 
 #include "donnees/fichiers.h"
 #include "donnees/fusion.h"
+#include "donnees/journal.h"
 #include "donnees/tables.h"
 
 #include <cstdint>
@@ -66,5 +67,11 @@ bool toutEnregistre(const Bilan& bilan);
 // with what other sessions saved since the load, under the lock.
 Bilan enregistrerArticles(const SuiviArticles& suivi, const TableArticles& articles);
 
-// The same for the clients.
-Bilan enregistrerClients(const SuiviClients& suivi, const TableClients& clients);
+// The same for the clients. With `commande` (the order of a client's quit,
+// when the journal is on), the order is then recorded in the journal
+// (donnees/journal.h) in the same hold of the lock, or in a hold of its own
+// just after when the journal lies in another folder; it is recorded even
+// when the client file could not be saved, which is then said. Its number
+// goes to *numero, 0 when it could not be written (which is said too).
+Bilan enregistrerClients(const SuiviClients& suivi, const TableClients& clients,
+                         const Commande* commande = nullptr, std::int32_t* numero = nullptr);

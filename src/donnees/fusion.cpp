@@ -1,10 +1,6 @@
 #include "donnees/fusion.h"
 
-#include "entree/montant.h"
-
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include "donnees/centimes.h"
 
 namespace {
 
@@ -28,40 +24,6 @@ std::int32_t nombreDeCle(const Lignes& lignes, std::int32_t cle)
         n += lignes.ligne[i].cle == cle ? 1 : 0;
     }
     return n;
-}
-
-// The largest kitty counted in cents: below it every float is written with
-// its cents exactly and a sum of two of them fits easily in 64 bits.
-constexpr float CENTIMES_MAX = 1e15f;
-
-// The value as the file writes it ("%.2f"), in cents. False for a value
-// that is not finite or too large to be counted so.
-bool enCentimes(float valeur, std::int64_t& centimes)
-{
-    if (!std::isfinite(valeur) || std::fabs(valeur) >= CENTIMES_MAX) {
-        return false;
-    }
-    char texte[TAILLE_MONTANT];
-    const std::size_t n = ecrireMontant(texte, static_cast<double>(valeur));
-    std::int64_t c = 0;
-    for (std::size_t i = texte[0] == '-' ? 1 : 0; i < n; ++i) {
-        if (texte[i] != '.') {
-            c = c * 10 + (texte[i] - '0');
-        }
-    }
-    centimes = texte[0] == '-' ? -c : c;
-    return true;
-}
-
-// The float a load reads from the amount of `centimes` cents written with
-// two decimals: 0 cents is 0.00, never -0.00.
-float depuisCentimes(std::int64_t centimes)
-{
-    const std::int64_t absolu = centimes < 0 ? -centimes : centimes;
-    char texte[48];
-    std::snprintf(texte, sizeof texte, "%s%lld.%02lld", centimes < 0 ? "-" : "",
-                  static_cast<long long>(absolu / 100), static_cast<long long>(absolu % 100));
-    return std::strtof(texte, nullptr);
 }
 
 // The three versions of one row, and how it was paired.

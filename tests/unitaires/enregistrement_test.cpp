@@ -4,6 +4,7 @@
 #include "donnees/enregistrement.h"
 #include "donnees/chemins.h"
 #include "donnees/fichiers.h"
+#include "donnees/journal.h"
 #include "donnees/remplacement.h"
 #include "donnees/verrou.h"
 #include "entree/console.h"
@@ -305,6 +306,51 @@ TEST_F(Enregistrement, UneAttenteDUneSecondeLeDitPuisAttendLeVerrou)
     waitpid(enfant, &statut, 0);
     close(tube[0]);
     close(tube[1]);
+}
+
+// The order of a client's quit is recorded even when the client file could
+// not be saved, which is then said; a journal in another folder (a link) is
+// written in a hold of its own.
+TEST_F(Enregistrement, LaCommandeEstEnregistreeMemeQuandLaCagnotteNeLEstPas)
+{
+    ecrireFichier(FICHIER_CLIENTS, "42 10.00 0\n");
+    ecrireFichier(FICHIER_COMMANDES, "");
+    TableClients t{};
+    t.nbClients = charger_clients(t.numClient, t.cagnotte, t.etat, CAPACITE, nullptr);
+    SuiviClients suivi;
+    commencerSuivi(suivi, t);
+    t.cagnotte[0] = 11.5f;
+    Commande commande{};
+    commande.client = 42;
+    commande.nbLignes = 1;
+    commande.ligne[0] = LigneCommande{101, 10, 1.5f, 15.0f};
+    commande.total = 15.0f;
+
+    const std::string nouveau = "donnee/client.txt-" + std::to_string(getpid()) + ".nouveau";
+    mkdir(nouveau.c_str(), 0755);
+    std::int32_t numero = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(enregistrerClients(suivi, t, &commande, &numero).fait);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "fopen: Is a directory\n"
+              "Attention : commande n° 1 enregistrée, mais la cagnotte du client 42 n'a pas été "
+              "enregistrée dans donnee/client.txt.\n");
+    EXPECT_EQ(numero, 1);
+    EXPECT_EQ(lireFichier(FICHIER_CLIENTS), "42 10.00 0\n");
+    EXPECT_EQ(lireFichier(FICHIER_COMMANDES).rfind("commande\t1\t", 0), 0u);
+    rmdir(nouveau.c_str());
+
+    mkdir("ailleurs", 0755);
+    ecrireFichier("ailleurs/commandes.txt", lireFichier(FICHIER_COMMANDES));
+    unlink(FICHIER_COMMANDES);
+    ASSERT_EQ(symlink("../ailleurs/commandes.txt", FICHIER_COMMANDES), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(toutEnregistre(enregistrerClients(suivi, t, &commande, &numero)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(numero, 2);
+    EXPECT_EQ(lireFichier(FICHIER_CLIENTS), "42 11.50 0\n");
+    const std::string journal = lireFichier("ailleurs/commandes.txt");
+    EXPECT_NE(journal.find("\ncommande\t2\t"), std::string::npos) << journal;
 }
 
 // The same folder, whatever path leads to it.
