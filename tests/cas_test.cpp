@@ -8,8 +8,13 @@
 //   apres/          the exact donnee/ tree expected after the run
 //                   (absent: donnee/ left exactly as it was)
 //   limite-fichier  optional: RLIMIT_FSIZE in bytes for the run
-// The program runs in a fresh temporary directory and must exit with status 0
-// within the launcher's deadline.
+//   statut          optional: the exit status expected (absent: 0)
+//   horloge         optional: the local time the run sees, frozen
+//                   ("2026-12-25 11:02:03"), through libfaketime (Debian
+//                   package faketime); the case is skipped without it
+//   fuseau          optional: the TZ of the run, a POSIX string ("CET-1")
+// The program runs in a fresh temporary directory and must exit with that
+// status within the launcher's deadline.
 #include "lanceur.h"
 
 #include <gtest/gtest.h>
@@ -93,22 +98,61 @@ std::map<std::string, std::string> arbre(const fs::path& racine)
     return fichiers;
 }
 
-// Runs the program in `travail` with `entree` as its standard input,
-// capturing both output streams, within the launcher's deadline.
+using Environnement = std::vector<std::pair<std::string, std::string>>;
+
+// libfaketime, where Debian puts it; empty when it is not installed.
+std::string bibliothequeFaketime()
+{
+    for (const char* chemin : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                               "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+                               "/usr/lib/faketime/libfaketime.so.1"}) {
+        if (fs::exists(chemin)) {
+            return chemin;
+        }
+    }
+    return "";
+}
+
+// The variables that freeze the clock of a run at `horloge`, local time.
+// The lock's one-second wait keeps the real clock; AddressSanitizer must
+// accept a library loaded before its own.
+Environnement horlogeFigee(const std::string& bibliotheque, const std::string& horloge)
+{
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string options = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "";
+    return {{"LD_PRELOAD", bibliotheque},
+            {"FAKETIME", horloge},
+            {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
+            {"ASAN_OPTIONS", options + "verify_asan_link_order=0"}};
+}
+
+// The first line of a small file, without its line end.
+std::string premiereLigne(const fs::path& chemin)
+{
+    std::string texte = lireFichier(chemin);
+    return texte.substr(0, texte.find('\n'));
+}
+
+// Runs the program in `travail` with `entree` as its standard input and
+// `environnement` added to its own, capturing both output streams, within
+// the launcher's deadline.
 void executer(lanceur::Processus& p, const fs::path& travail, const fs::path& entree,
-              long limiteFichier)
+              long limiteFichier, const Environnement& environnement)
 {
     lanceur::Lancement l;
     l.commande = {programme};
     l.dossier = travail.string();
     l.entree = entree.string();
-    if (limiteFichier >= 0) {
-        l.preparer = [limiteFichier]() {
+    l.preparer = [limiteFichier, environnement]() {
+        for (const auto& [nom, valeur] : environnement) {
+            setenv(nom.c_str(), valeur.c_str(), 1);
+        }
+        if (limiteFichier >= 0) {
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit limite{static_cast<rlim_t>(limiteFichier), static_cast<rlim_t>(limiteFichier)};
             setrlimit(RLIMIT_FSIZE, &limite);
-        };
-    }
+        }
+    };
     lanceur::demarrer(p, l);
     lanceur::terminer(p);
 }
@@ -119,6 +163,18 @@ public:
 
     void TestBody() override
     {
+        Environnement environnement;
+        if (fs::exists(dossier_ / "horloge")) {
+            const std::string bibliotheque = bibliothequeFaketime();
+            if (bibliotheque.empty()) {
+                GTEST_SKIP() << "this case fixes the clock with libfaketime, which is not "
+                                "installed (Debian package faketime; .ci/run installs it)";
+            }
+            environnement = horlogeFigee(bibliotheque, premiereLigne(dossier_ / "horloge"));
+        }
+        if (fs::exists(dossier_ / "fuseau")) {
+            environnement.push_back({"TZ", premiereLigne(dossier_ / "fuseau")});
+        }
         char modele[] = "/tmp/boutique-cas-XXXXXX";
         ASSERT_NE(mkdtemp(modele), nullptr);
         fs::path travail = modele;
@@ -132,10 +188,14 @@ public:
         }
 
         lanceur::Processus r;
-        executer(r, travail, dossier_ / "entree", limite);
+        executer(r, travail, dossier_ / "entree", limite, environnement);
 
-        EXPECT_TRUE(WIFEXITED(r.statut) && WEXITSTATUS(r.statut) == 0 && !r.bloque)
-            << lanceur::decrire(r);
+        int statutAttendu = 0;
+        if (fs::exists(dossier_ / "statut")) {
+            statutAttendu = std::stoi(lireFichier(dossier_ / "statut"));
+        }
+        EXPECT_TRUE(WIFEXITED(r.statut) && WEXITSTATUS(r.statut) == statutAttendu && !r.bloque)
+            << "expected status " << statutAttendu << ": " << lanceur::decrire(r);
         EXPECT_FALSE(r.sortieTronquee || r.erreurTronquee) << "output beyond the capture bound";
         std::string sortieAttendue = lireFichier(dossier_ / "sortie");
         EXPECT_TRUE(r.sortie == sortieAttendue)

@@ -30,8 +30,9 @@ float lectureMontantSuffisant(float depassement)
 // The deduction dialogue of a client whose kitty covers the overrun: asks
 // whether to deduct and, on yes, an amount of at least the overrun, has
 // deduire_cagnotte take it from the kitty of row `client`, and shows the kitty
-// as it then stands. On no the kitty is unchanged.
-void proposerDeduction(std::int32_t numClient, float depassement,
+// as it then stands. Returns the amount taken: 0 on no, or when the kitty
+// was too small for it.
+float proposerDeduction(std::int32_t numClient, float depassement,
                        const std::int32_t numClientColonne[], float cagnotte[],
                        std::int32_t nbClients, std::int32_t client)
 {
@@ -39,18 +40,21 @@ void proposerDeduction(std::int32_t numClient, float depassement,
         "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ",
         zeroOuUn, "ERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non : ", Mode::LigneGardee);
     if (reponse == 0) {
-        return;
+        return 0.0f;
     }
     const float montant = lectureMontantSuffisant(depassement);
+    float deduit = 0.0f;
     if (deduire_cagnotte(numClient, montant, numClientColonne, cagnotte, nbClients) == 0) {
         ecrireFixe("Le montant a été déduit de votre cagnotte.\n");
+        deduit = montant;
     }
     ecrire("Il vous reste %.2f euros dans votre cagnotte.\n", static_cast<double>(cagnotte[client]));
+    return deduit;
 }
 
 } // namespace
 
-void quitter_application(const std::int32_t panierRef[], std::int32_t nbLignes,
+Encaissement quitter_application(const std::int32_t panierRef[], std::int32_t nbLignes,
                          const std::int32_t ref[], const float prix[], std::int32_t nbArticles,
                          const std::int32_t panierQuantite[], float cagnotte[],
                          std::int32_t numClient, const std::int32_t numClientColonne[],
@@ -89,8 +93,9 @@ void quitter_application(const std::int32_t panierRef[], std::int32_t nbLignes,
     if (budget > 0) {
         ecrire("Budget : %.2f euros\n", static_cast<double>(budget));
     }
+    Encaissement encaissement{total, 0.0f};
     if (!(budget > 0 && total > budget)) {
-        return;
+        return encaissement;
     }
 
     // Over the budget, one of three outcomes: a kitty below the overrun, a
@@ -107,10 +112,12 @@ void quitter_application(const std::int32_t panierRef[], std::int32_t nbLignes,
         ecrire("Attention : %s", avertissements.texte);
         ecrireFixe("Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour payer.\n");
         ecrire("Montant de votre cagnotte %.2f\n", static_cast<double>(cagnotteClient));
-        proposerDeduction(numClient, depassement, numClientColonne, cagnotte, nbClients, client);
+        encaissement.deduction =
+            proposerDeduction(numClient, depassement, numClientColonne, cagnotte, nbClients, client);
     } else {
         // Suspended, or NaN: nothing more is printed.
     }
+    return encaissement;
 }
 
 std::int32_t deduire_cagnotte(std::int32_t numClient, float montant,

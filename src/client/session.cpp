@@ -5,6 +5,7 @@
 #include "client/recap.h"
 #include "donnees/enregistrement.h"
 #include "donnees/fichiers.h"
+#include "donnees/journal.h"
 #include "donnees/tables.h"
 #include "entree/saisie.h"
 
@@ -15,6 +16,47 @@ namespace {
 bool choixClientValide(std::int32_t choix)
 {
     return (choix >= 0 && choix <= 6) || choix == 9;
+}
+
+// The order of a checkout: the cart's lines with their unit and line prices
+// (the unit price times the quantity, as the cart computes it).
+void preparerCommande(Commande& commande, std::int32_t numClient, const Panier& panier,
+                      const TableArticles& articles, const Encaissement& encaissement)
+{
+    commande.client = numClient;
+    commande.nbLignes = panier.nbLignes;
+    commande.total = encaissement.total;
+    commande.deduction = encaissement.deduction;
+    for (std::int32_t i = 0; i < panier.nbLignes; ++i) {
+        const std::int32_t article =
+            trouver_index_article(panier.ref[i], articles.ref, articles.nbArticles);
+        const float prix = article >= 0 ? articles.prix[article] : 0.0f;
+        const float q = static_cast<float>(panier.quantite[i]);
+        commande.ligne[i] = LigneCommande{panier.ref[i], panier.quantite[i], prix, prix * q};
+    }
+}
+
+// The quit after the checkout: saves the client file and, when the shop
+// keeps the order journal and the cart is not empty, records the order and
+// tells the client its number. Returns whether all of it was saved.
+bool enregistrerLaSortie(const SuiviClients& suivi, const TableClients& clients,
+                         std::int32_t numClient, const Panier& panier,
+                         const TableArticles& articles, const Encaissement& encaissement)
+{
+    if (panier.nbLignes <= 0 || !journalActif()) {
+        return toutEnregistre(enregistrerClients(suivi, clients));
+    }
+    Commande commande;
+    preparerCommande(commande, numClient, panier, articles, encaissement);
+    std::int32_t numero = 0;
+    const bool clientsEnregistres =
+        toutEnregistre(enregistrerClients(suivi, clients, &commande, &numero));
+    if (numero == 0) {
+        ecrireFixe("Commande non enregistrée : signalez-le au comptoir.\n");
+        return false;
+    }
+    ecrire("Commande n° %d enregistrée : donnez ce numéro au retrait.\n", numero);
+    return clientsEnregistres;
 }
 
 } // namespace
@@ -77,13 +119,14 @@ void configurer_session_client(const std::int32_t numClientColonne[], std::int32
                             Mode::LigneGardee);
 }
 
-void global_client()
+bool global_client()
 {
     TableArticles articles;
     TableClients clients;
     Panier panier;
     SessionClient session;
     std::int32_t choix = 0;
+    bool enregistre = true;
 
     panier.nbLignes = 0;
     session.budget = -1.0;
@@ -145,16 +188,19 @@ void global_client()
                                  articles.ref, articles.prix, articles.nbArticles);
             ecrire("Le panier a été réinitialisé.\n");
             break;
-        case 9:
-            quitter_application(panier.ref, panier.nbLignes, articles.ref, articles.prix,
-                                articles.nbArticles, panier.quantite, clients.cagnotte,
-                                session.numClient, clients.numClient, clients.nbClients, budget,
-                                clients.etat);
-            enregistrerClients(suiviClients, clients);
+        case 9: {
+            const Encaissement encaissement = quitter_application(
+                panier.ref, panier.nbLignes, articles.ref, articles.prix, articles.nbArticles,
+                panier.quantite, clients.cagnotte, session.numClient, clients.numClient,
+                clients.nbClients, budget, clients.etat);
+            enregistre = enregistrerLaSortie(suiviClients, clients, session.numClient, panier,
+                                             articles, encaissement);
             ecrire("Au revoir !\n");
             break;
+        }
         default:
             break;
         }
     } while (choix != 9);
+    return enregistre;
 }

@@ -11,8 +11,10 @@ struct SessionClient {
     float chargeMax;       // kg
 };
 
-// Runs the whole client interface, from the loads to the goodbye.
-void global_client();
+// Runs the whole client interface, from the loads to the goodbye. Returns
+// false when the client file could not be saved whole at the quit (the save
+// has said why), true otherwise.
+bool global_client();
 
 // Asks the client number (one present in the table), whether a budget is
 // wanted and then the budget, the vehicle's volume and its maximum load.

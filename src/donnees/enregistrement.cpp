@@ -2,12 +2,15 @@
 
 #include "donnees/fichiers.h"
 #include "donnees/fusion.h"
+#include "donnees/rapport.h"
+#include "donnees/remplacement.h"
 #include "donnees/verrou.h"
+#include "entree/console.h"
+
+#include <cstring>
+#include <sys/stat.h>
 
 namespace {
-
-constexpr Genre GENRE_ARTICLES{FICHIER_ARTICLES, "article", 3, -1};
-constexpr Genre GENRE_CLIENTS{FICHIER_CLIENTS, "client", 2, 0};
 
 void numeroterOrigines(std::int32_t origine[], std::int32_t nbCharges)
 {
@@ -27,45 +30,89 @@ void retirerOrigine(std::int32_t origine[], std::int32_t supprimee)
     origine[CAPACITE - 1] = -1;
 }
 
-// The rows of a catalogue as the merge sees them (a count below 0 is none).
-void versLignes(const TableArticles& t, Lignes& lignes)
+// True when the two folders are one, whatever paths lead to them.
+bool memeDossier(const char* a, const char* b)
 {
-    lignes.nb = t.nbArticles > 0 ? t.nbArticles : 0;
-    for (std::int32_t i = 0; i < lignes.nb; ++i) {
-        lignes.ligne[i] = Ligne{t.ref[i], {bitsDe(t.poids[i]), bitsDe(t.volume[i]), bitsDe(t.prix[i])}};
-    }
+    struct stat ea, eb;
+    return stat(a, &ea) == 0 && stat(b, &eb) == 0 && ea.st_dev == eb.st_dev &&
+           ea.st_ino == eb.st_ino;
 }
 
-void depuisLignes(const Lignes& lignes, TableArticles& t)
+// Records `commande` in the journal `journal`, under the lock held by the
+// caller or taken here, noting what is to be said. Returns its number, 0
+// when it could not be written.
+std::int32_t inscrire(const Cible& journal, const Commande& commande, bool clientsEnregistres,
+                      Rapport& rapport)
 {
-    t.nbArticles = lignes.nb;
-    for (std::int32_t i = 0; i < lignes.nb; ++i) {
-        t.ref[i] = lignes.ligne[i].cle;
-        t.poids[i] = reelDe(lignes.ligne[i].champ[0]);
-        t.volume[i] = reelDe(lignes.ligne[i].champ[1]);
-        t.prix[i] = reelDe(lignes.ligne[i].champ[2]);
+    int erreur = 0;
+    const std::int32_t numero = inscrireCommande(journal, commande, &erreur);
+    if (numero == 0) {
+        noter(rapport, "Commande du client %d non enregistrée dans %s : %s.\n", commande.client,
+              journal.chemin, std::strerror(erreur));
+    } else if (!clientsEnregistres) {
+        noter(rapport,
+              "Attention : commande n° %d enregistrée, mais la cagnotte du client %d n'a pas été "
+              "enregistrée dans %s.\n",
+              numero, commande.client, FICHIER_CLIENTS);
     }
+    return numero;
 }
 
-// The rows of a client table as the merge sees them: the kitty, then the
-// state (its bits are the integer's).
-void versLignes(const TableClients& t, Lignes& lignes)
+// The save of a table of kind `sorte`, as the header says; with `commande`,
+// the order of the client's quit is recorded right after the client file,
+// its number in *numero.
+Bilan enregistrer(Sorte sorte, const Genre& genre, const Lignes& charge, const Lignes& actuel,
+                  const std::int32_t origine[], const Commande* commande = nullptr,
+                  std::int32_t* numero = nullptr)
 {
-    lignes.nb = t.nbClients > 0 ? t.nbClients : 0;
-    for (std::int32_t i = 0; i < lignes.nb; ++i) {
-        lignes.ligne[i] =
-            Ligne{t.numClient[i], {bitsDe(t.cagnotte[i]), static_cast<std::uint32_t>(t.etat[i]), 0}};
+    const char* chemin = cheminDe(sorte);
+    viderSortie();
+    Cible cible;
+    resoudre(cible, chemin);
+    Verrou verrou;
+    if (prendreVerrou(verrou, cible)) {
+        retirerNouveauxAbandonnes(cible);
     }
-}
 
-void depuisLignes(const Lignes& lignes, TableClients& t)
-{
-    t.nbClients = lignes.nb;
-    for (std::int32_t i = 0; i < lignes.nb; ++i) {
-        t.numClient[i] = lignes.ligne[i].cle;
-        t.cagnotte[i] = reelDe(lignes.ligne[i].champ[0]);
-        t.etat[i] = static_cast<std::int32_t>(lignes.ligne[i].champ[1]);
+    Rapport rapport;
+    commencerRapport(rapport, chemin);
+    Lignes disque;
+    const Relecture lecture = relire(sorte, disque);
+    bool disqueComplet = lecture.complete;
+    if (disqueComplet && disque.nb == 0 && charge.nb > 0) {
+        disqueComplet = false;
+        noter(rapport,
+              "Attention : %s trouvé vide, compté comme illisible : les lignes de cette session y "
+              "sont réécrites.\n",
+              chemin);
     }
+    Lignes fusion;
+    Bilan bilan;
+    bilan.nonEcrites =
+        fusionner(genre, charge, actuel, origine, disque, disqueComplet, fusion, rapport);
+    bilan.fait = sauvegarder(sorte, cible, fusion, lecture.conserverAncien, rapport);
+
+    // The order goes in the same hold when the journal lies in the same
+    // folder; otherwise in a hold of its own once this one is over, never
+    // two locks at once.
+    Cible journal;
+    bool memeVerrou = false;
+    if (commande != nullptr) {
+        resoudre(journal, FICHIER_COMMANDES);
+        memeVerrou = verrou.fd >= 0 && memeDossier(journal.dossier, cible.dossier);
+        if (memeVerrou) {
+            *numero = inscrire(journal, *commande, bilan.fait, rapport);
+        }
+    }
+    rendreVerrou(verrou);
+    if (commande != nullptr && !memeVerrou) {
+        Verrou verrouJournal;
+        prendreVerrou(verrouJournal, journal);
+        *numero = inscrire(journal, *commande, bilan.fait, rapport);
+        rendreVerrou(verrouJournal);
+    }
+    publierRapport(rapport);
+    return bilan;
 }
 
 } // namespace
@@ -92,50 +139,25 @@ void suivreSuppression(SuiviClients& suivi, std::int32_t supprimee)
     retirerOrigine(suivi.origine, supprimee);
 }
 
-bool enregistrerArticles(const SuiviArticles& suivi, const TableArticles& articles)
+bool toutEnregistre(const Bilan& bilan)
 {
-    Verrou verrou;
-    prendreVerrou(verrou, FICHIER_ARTICLES);
-
-    TableArticles fichier;
-    const Relecture lecture =
-        relireArticles(fichier.ref, fichier.poids, fichier.volume, fichier.prix, CAPACITE);
-    fichier.nbArticles = lecture.lus;
-
-    Lignes charge, actuel, disque, fusion;
-    versLignes(suivi.charge, charge);
-    versLignes(articles, actuel);
-    versLignes(fichier, disque);
-    fusionner(GENRE_ARTICLES, charge, actuel, suivi.origine, disque, lecture.complete, fusion);
-
-    TableArticles ecrit;
-    depuisLignes(fusion, ecrit);
-    const bool fait = sauvegardArticles(ecrit.ref, ecrit.poids, ecrit.volume, ecrit.prix,
-                                        ecrit.nbArticles, lecture.conserverAncien);
-    rendreVerrou(verrou);
-    return fait;
+    return bilan.fait && bilan.nonEcrites == 0;
 }
 
-bool enregistrerClients(const SuiviClients& suivi, const TableClients& clients)
+Bilan enregistrerArticles(const SuiviArticles& suivi, const TableArticles& articles)
 {
-    Verrou verrou;
-    prendreVerrou(verrou, FICHIER_CLIENTS);
+    Lignes charge, actuel;
+    versLignes(suivi.charge, charge);
+    versLignes(articles, actuel);
+    return enregistrer(Sorte::Articles, GENRE_ARTICLES, charge, actuel, suivi.origine);
+}
 
-    TableClients fichier;
-    const Relecture lecture =
-        relireClients(fichier.numClient, fichier.cagnotte, fichier.etat, CAPACITE);
-    fichier.nbClients = lecture.lus;
-
-    Lignes charge, actuel, disque, fusion;
+Bilan enregistrerClients(const SuiviClients& suivi, const TableClients& clients,
+                         const Commande* commande, std::int32_t* numero)
+{
+    Lignes charge, actuel;
     versLignes(suivi.charge, charge);
     versLignes(clients, actuel);
-    versLignes(fichier, disque);
-    fusionner(GENRE_CLIENTS, charge, actuel, suivi.origine, disque, lecture.complete, fusion);
-
-    TableClients ecrit;
-    depuisLignes(fusion, ecrit);
-    const bool fait = sauvegarde_clients(ecrit.numClient, ecrit.cagnotte, ecrit.etat,
-                                         ecrit.nbClients, lecture.conserverAncien);
-    rendreVerrou(verrou);
-    return fait;
+    return enregistrer(Sorte::Clients, GENRE_CLIENTS, charge, actuel, suivi.origine, commande,
+                       numero);
 }

@@ -1,6 +1,7 @@
 #include "donnees/fichiers.h"
 
 #include "donnees/ouverture.h"
+#include "donnees/rapport.h"
 #include "donnees/remplacement.h"
 #include "entree/console.h"
 #include "entree/flux.h"
@@ -29,34 +30,56 @@ Enregistrement issue(Flux& flux, Lu premier, bool complet)
     return complet ? Enregistrement::Complet : Enregistrement::Illisible;
 }
 
-struct Article {
-    std::int32_t ref;
-    float poids, volume, prix;
-};
-
 // An article record, "%d %f %f %f": ref, poids, volume, prix.
-Enregistrement lireArticle(Flux& flux, Article& a)
+Enregistrement lireArticle(Flux& flux, Ligne& ligne)
 {
-    Lu premier = lireEntier(flux, a.ref);
-    bool complet = premier == Lu::Valeur && lireReel(flux, a.poids, true) == Lu::Valeur &&
-                   lireReel(flux, a.volume, true) == Lu::Valeur &&
-                   lireReel(flux, a.prix, true) == Lu::Valeur;
+    std::int32_t ref = 0;
+    float poids = 0, volume = 0, prix = 0;
+    Lu premier = lireEntier(flux, ref);
+    bool complet = premier == Lu::Valeur && lireReel(flux, poids, true) == Lu::Valeur &&
+                   lireReel(flux, volume, true) == Lu::Valeur &&
+                   lireReel(flux, prix, true) == Lu::Valeur;
+    ligne = ligneArticle(ref, poids, volume, prix);
     return issue(flux, premier, complet);
 }
 
-struct Client {
-    std::int32_t numClient;
-    float cagnotte;
-    std::int32_t etat;
+// A client record, "%d %f %d": numClient, cagnotte, etat.
+Enregistrement lireClient(Flux& flux, Ligne& ligne)
+{
+    std::int32_t numClient = 0, etat = 0;
+    float cagnotte = 0;
+    Lu premier = lireEntier(flux, numClient);
+    bool complet = premier == Lu::Valeur && lireReel(flux, cagnotte, true) == Lu::Valeur &&
+                   lireEntier(flux, etat) == Lu::Valeur;
+    ligne = ligneClient(numClient, cagnotte, etat);
+    return issue(flux, premier, complet);
+}
+
+// What the files know of each kind of table: its file, how a record is
+// read, and how a row is written.
+struct Format {
+    const char* chemin;
+    Enregistrement (*lire)(Flux&, Ligne&);
+    void (*ecrire)(Remplacement&, const Ligne&);
 };
 
-// A client record, "%d %f %d": numClient, cagnotte, etat.
-Enregistrement lireClient(Flux& flux, Client& c)
+void ecrireArticle(Remplacement& r, const Ligne& l)
 {
-    Lu premier = lireEntier(flux, c.numClient);
-    bool complet = premier == Lu::Valeur && lireReel(flux, c.cagnotte, true) == Lu::Valeur &&
-                   lireEntier(flux, c.etat) == Lu::Valeur;
-    return issue(flux, premier, complet);
+    ecrireTexte(r, "\t %d\t  %.2f\t %.2f\t %.2f\n", l.cle, static_cast<double>(reelDe(l.champ[0])),
+                static_cast<double>(reelDe(l.champ[1])), static_cast<double>(reelDe(l.champ[2])));
+}
+
+void ecrireClient(Remplacement& r, const Ligne& l)
+{
+    ecrireTexte(r, "%d %.2f %d\n", l.cle, static_cast<double>(reelDe(l.champ[0])),
+                static_cast<std::int32_t>(l.champ[1]));
+}
+
+const Format& formatDe(Sorte sorte)
+{
+    static constexpr Format ARTICLES{FICHIER_ARTICLES, lireArticle, ecrireArticle};
+    static constexpr Format CLIENTS{FICHIER_CLIENTS, lireClient, ecrireClient};
+    return sorte == Sorte::Articles ? ARTICLES : CLIENTS;
 }
 
 // What a reading loop found.
@@ -67,14 +90,14 @@ struct Parcours {
     bool conserver;      // the next save must first keep the former file
 };
 
-// The reading loop shared by the loads and the silent reads: reads records
-// of type R with `lire` and hands each to `ranger` with its row index, at
-// most `capacite` of them. With `bavard`, says on standard error why it
-// stopped early; otherwise writes nothing anywhere.
-template <typename R, typename Ranger>
-Parcours parcourir(const char* chemin, std::int32_t capacite, Enregistrement (*lire)(Flux&, R&),
-                   Ranger ranger, bool bavard)
+// The reading loop shared by the loads and the silent reads: reads the
+// records of the file of `sorte` and hands each row to `ranger` with its
+// index, at most `capacite` of them. With `bavard`, says on standard error
+// why it stopped early; otherwise writes nothing anywhere.
+template <typename Ranger>
+Parcours parcourir(Sorte sorte, std::int32_t capacite, Ranger ranger, bool bavard)
 {
+    const char* chemin = formatDe(sorte).chemin;
     Parcours parcours{0, true, false, false};
     // The error is taken at the open itself: the report flushes standard
     // output, which may set errno.
@@ -93,8 +116,8 @@ Parcours parcourir(const char* chemin, std::int32_t capacite, Enregistrement (*l
     ouvrirFlux(flux, fd, fenetre, sizeof fenetre);
     parcours.echec = false;
     for (;;) {
-        R r;
-        Enregistrement e = lire(flux, r);
+        Ligne ligne;
+        Enregistrement e = formatDe(sorte).lire(flux, ligne);
         if (flux.erreur != 0) {
             if (bavard) {
                 rapportSysteme("fopen", flux.erreur);
@@ -122,7 +145,7 @@ Parcours parcourir(const char* chemin, std::int32_t capacite, Enregistrement (*l
             parcours.conserver = true;
             break;
         }
-        ranger(parcours.ranges, r);
+        ranger(parcours.ranges, ligne);
         ++parcours.ranges;
     }
     close(fd);
@@ -130,24 +153,14 @@ Parcours parcourir(const char* chemin, std::int32_t capacite, Enregistrement (*l
 }
 
 // A load: the rows stored, -1 when the file did not open or a read failed.
-template <typename R, typename Ranger>
-std::int32_t charger(const char* chemin, std::int32_t capacite, Enregistrement (*lire)(Flux&, R&),
-                     Ranger ranger, bool* conserverAncien)
+template <typename Ranger>
+std::int32_t charger(Sorte sorte, std::int32_t capacite, Ranger ranger, bool* conserverAncien)
 {
-    Parcours parcours = parcourir(chemin, capacite, lire, ranger, true);
+    Parcours parcours = parcourir(sorte, capacite, ranger, true);
     if (conserverAncien != nullptr) {
         *conserverAncien = parcours.conserver;
     }
     return parcours.echec ? -1 : parcours.ranges;
-}
-
-// A silent read: what the file holds now, as far as it could be read.
-template <typename R, typename Ranger>
-Relecture relire(const char* chemin, std::int32_t capacite, Enregistrement (*lire)(Flux&, R&),
-                 Ranger ranger)
-{
-    Parcours parcours = parcourir(chemin, capacite, lire, ranger, false);
-    return Relecture{parcours.ranges, parcours.complete, parcours.conserver};
 }
 
 // Keeps the former file before it is replaced, as <chemin>.bak or, when
@@ -155,7 +168,7 @@ Relecture relire(const char* chemin, std::int32_t capacite, Enregistrement (*lir
 // .bak is never overwritten. The notice names the file used. The .bak goes
 // beside <chemin> even when that is a link. Returns false, with *erreur set,
 // when the copy cannot be made.
-bool conserverAncienFichier(const char* chemin, int* erreur)
+bool conserverAncienFichier(const char* chemin, int* erreur, Rapport& rapport)
 {
     char base[LONGUEUR_MAX_CHEMIN];
     int n = std::snprintf(base, sizeof base, "%s.bak", chemin);
@@ -167,7 +180,7 @@ bool conserverAncienFichier(const char* chemin, int* erreur)
     if (!conserverCopie(chemin, base, bak, sizeof bak, erreur)) {
         return false;
     }
-    ecrireErreur("Ancien contenu de %s conservé dans %s\n", chemin, bak);
+    noter(rapport, "Ancien contenu de %s conservé dans %s\n", chemin, bak);
     return true;
 }
 
@@ -175,95 +188,95 @@ constexpr mode_t MODE_DONNEES = 0666;
 
 } // namespace
 
+const char* cheminDe(Sorte sorte)
+{
+    return formatDe(sorte).chemin;
+}
+
 std::int32_t chargementArticles(std::int32_t ref[], float poids[], float volume[], float prix[],
                                 std::int32_t capacite, bool* conserverAncien)
 {
-    return charger<Article>(
-        FICHIER_ARTICLES, capacite, lireArticle,
-        [&](std::int32_t i, const Article& a) {
-            ref[i] = a.ref;
-            poids[i] = a.poids;
-            volume[i] = a.volume;
-            prix[i] = a.prix;
-        },
-        conserverAncien);
+    auto rangerArticle = [&](std::int32_t i, const Ligne& l) { ranger(l, i, ref, poids, volume, prix); };
+    return charger(Sorte::Articles, capacite, rangerArticle, conserverAncien);
 }
 
 std::int32_t charger_clients(std::int32_t numClient[], float cagnotte[], std::int32_t etat[],
                              std::int32_t capacite, bool* conserverAncien)
 {
-    return charger<Client>(
-        FICHIER_CLIENTS, capacite, lireClient,
-        [&](std::int32_t i, const Client& c) {
-            numClient[i] = c.numClient;
-            cagnotte[i] = c.cagnotte;
-            etat[i] = c.etat;
-        },
-        conserverAncien);
+    auto rangerClient = [&](std::int32_t i, const Ligne& l) { ranger(l, i, numClient, cagnotte, etat); };
+    return charger(Sorte::Clients, capacite, rangerClient, conserverAncien);
 }
 
-Relecture relireArticles(std::int32_t ref[], float poids[], float volume[], float prix[],
-                         std::int32_t capacite)
+Relecture relire(Sorte sorte, Lignes& lignes)
 {
-    return relire<Article>(FICHIER_ARTICLES, capacite, lireArticle,
-                           [&](std::int32_t i, const Article& a) {
-                               ref[i] = a.ref;
-                               poids[i] = a.poids;
-                               volume[i] = a.volume;
-                               prix[i] = a.prix;
-                           });
+    Parcours parcours = parcourir(
+        sorte, CAPACITE, [&](std::int32_t i, const Ligne& l) { lignes.ligne[i] = l; }, false);
+    lignes.nb = parcours.ranges;
+    return Relecture{parcours.ranges, parcours.complete, parcours.conserver};
 }
 
-Relecture relireClients(std::int32_t numClient[], float cagnotte[], std::int32_t etat[],
-                        std::int32_t capacite)
+bool sauvegarder(Sorte sorte, const Cible& cible, const Lignes& lignes, bool conserverAncien,
+                 Rapport& rapport)
 {
-    return relire<Client>(FICHIER_CLIENTS, capacite, lireClient,
-                          [&](std::int32_t i, const Client& c) {
-                              numClient[i] = c.numClient;
-                              cagnotte[i] = c.cagnotte;
-                              etat[i] = c.etat;
-                          });
+    const Format& format = formatDe(sorte);
+    int erreur = 0;
+    Remplacement r;
+    bool fait = (!conserverAncien || conserverAncienFichier(format.chemin, &erreur, rapport)) &&
+                ouvrirRemplacement(r, cible, MODE_DONNEES);
+    if (fait) {
+        for (std::int32_t i = 0; i < lignes.nb; ++i) {
+            format.ecrire(r, lignes.ligne[i]);
+        }
+        fait = terminerRemplacement(r);
+        erreur = r.erreur;
+    } else if (erreur == 0) {
+        erreur = r.erreur;
+    }
+    if (!fait) {
+        // Each file keeps the report it always had.
+        if (sorte == Sorte::Articles) {
+            noter(rapport, "\n Problème ouverture ficher\n");
+        } else {
+            noterSysteme(rapport, "fopen", erreur);
+        }
+    }
+    return fait;
 }
+
+namespace {
+
+// A save with no lock and no merge: what it has to say goes straight out.
+bool sauvegarderSansVerrou(Sorte sorte, const Lignes& lignes, bool conserverAncien)
+{
+    Cible cible;
+    resoudre(cible, cheminDe(sorte));
+    Rapport rapport;
+    commencerRapport(rapport, cible.chemin);
+    bool fait = sauvegarder(sorte, cible, lignes, conserverAncien, rapport);
+    publierRapport(rapport);
+    return fait;
+}
+
+} // namespace
 
 bool sauvegardArticles(const std::int32_t ref[], const float poids[], const float volume[],
                        const float prix[], std::int32_t nbArticles, bool conserverAncien)
 {
-    int erreur = 0;
-    Remplacement r;
-    bool fait = (!conserverAncien || conserverAncienFichier(FICHIER_ARTICLES, &erreur)) &&
-                ouvrirRemplacement(r, FICHIER_ARTICLES, MODE_DONNEES);
-    if (fait) {
-        for (std::int32_t i = 0; i < nbArticles; ++i) {
-            ecrireTexte(r, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i], static_cast<double>(poids[i]),
-                        static_cast<double>(volume[i]), static_cast<double>(prix[i]));
-        }
-        fait = terminerRemplacement(r);
+    Lignes lignes;
+    lignes.nb = nbArticles > 0 ? nbArticles : 0;
+    for (std::int32_t i = 0; i < lignes.nb; ++i) {
+        lignes.ligne[i] = ligneArticle(ref[i], poids[i], volume[i], prix[i]);
     }
-    if (!fait) {
-        ecrireErreur("\n Problème ouverture ficher\n");
-    }
-    return fait;
+    return sauvegarderSansVerrou(Sorte::Articles, lignes, conserverAncien);
 }
 
 bool sauvegarde_clients(const std::int32_t numClient[], const float cagnotte[],
                         const std::int32_t etat[], std::int32_t nbClients, bool conserverAncien)
 {
-    int erreur = 0;
-    Remplacement r;
-    if (conserverAncien && !conserverAncienFichier(FICHIER_CLIENTS, &erreur)) {
-        rapportSysteme("fopen", erreur);
-        return false;
+    Lignes lignes;
+    lignes.nb = nbClients > 0 ? nbClients : 0;
+    for (std::int32_t i = 0; i < lignes.nb; ++i) {
+        lignes.ligne[i] = ligneClient(numClient[i], cagnotte[i], etat[i]);
     }
-    if (!ouvrirRemplacement(r, FICHIER_CLIENTS, MODE_DONNEES)) {
-        rapportSysteme("fopen", r.erreur);
-        return false;
-    }
-    for (std::int32_t i = 0; i < nbClients; ++i) {
-        ecrireTexte(r, "%d %.2f %d\n", numClient[i], static_cast<double>(cagnotte[i]), etat[i]);
-    }
-    if (!terminerRemplacement(r)) {
-        rapportSysteme("fopen", r.erreur);
-        return false;
-    }
-    return true;
+    return sauvegarderSansVerrou(Sorte::Clients, lignes, conserverAncien);
 }

@@ -8,6 +8,10 @@
 // separate them.
 #pragma once
 
+#include "donnees/chemins.h"
+#include "donnees/lignes.h"
+#include "donnees/rapport.h"
+
 #include <cstdint>
 
 constexpr const char* FICHIER_ARTICLES = "donnee/articles.txt";
@@ -18,15 +22,22 @@ constexpr const char* FICHIER_CLIENTS = "donnee/client.txt";
 // file that is not a regular file is not opened: see donnees/ouverture.h).
 // A further complete record after `capacite` ones brings "Tableau plein"; an
 // unreadable record stops the load with a warning. In those cases, and when
-// the file exists but cannot be read, *conserverAncien is set: the next save
-// must first keep the former file as a .bak. Every caller says where that
-// flag goes; nullptr only for a file the caller never saves.
+// the file exists but cannot be read, *conserverAncien is set (when it is
+// not nullptr): a save of this table must first keep the former file as a
+// .bak. The drivers pass nullptr: their saves decide that from the file as
+// it is when they are made (donnees/enregistrement.h).
 std::int32_t chargementArticles(std::int32_t ref[], float poids[], float volume[], float prix[],
                                 std::int32_t capacite, bool* conserverAncien);
 
 // The same for the clients.
 std::int32_t charger_clients(std::int32_t numClient[], float cagnotte[], std::int32_t etat[],
                              std::int32_t capacite, bool* conserverAncien);
+
+// The two kinds of table that live in a data file.
+enum class Sorte { Articles, Clients };
+
+// The file of a kind of table, as the program names it.
+const char* cheminDe(Sorte sorte);
 
 // What a silent read of a data file found (the read a save makes of the file
 // it is about to replace).
@@ -36,21 +47,27 @@ struct Relecture {
     bool conserverAncien; // as after a load: the save must first keep the former file
 };
 
-// Reads the catalogue as chargementArticles does, without a word on any
-// stream: no "fopen", no "Tableau plein", no warning.
-Relecture relireArticles(std::int32_t ref[], float poids[], float volume[], float prix[],
-                         std::int32_t capacite);
+// Reads the file of `sorte` into `lignes` as a load does, without a word on
+// any stream: no "fopen", no "Tableau plein", no warning.
+Relecture relire(Sorte sorte, Lignes& lignes);
 
-// The same for the clients.
-Relecture relireClients(std::int32_t numClient[], float cagnotte[], std::int32_t etat[],
-                        std::int32_t capacite);
+// Writes `lignes` to the file of `sorte`, replacing it whole: `cible` is
+// that file with its links followed (donnees/chemins.h). With
+// conserverAncien, the former file is first kept as <file>.bak, or as the
+// first free <file>.bak.1, .bak.2, ... when that exists (a .bak is never
+// overwritten). Returns true when the file holds the rows. What it has to say
+// (the notice of the kept file; on failure "\n Problème ouverture ficher\n"
+// for the catalogue, "fopen: <error>" for the clients, the old file then left
+// as it was) is noted in `rapport`.
+bool sauvegarder(Sorte sorte, const Cible& cible, const Lignes& lignes, bool conserverAncien,
+                 Rapport& rapport);
 
 // Writes rows 0 to nbArticles - 1 to the catalogue file, replacing it whole.
 // With conserverAncien, the former file is first kept as articles.txt.bak,
 // or as the first free articles.txt.bak.1, .bak.2, ... when that exists (a
-// .bak is never overwritten); every caller passes the flag its load set.
-// Returns true when the file holds the table; on failure reports
-// "\n Problème ouverture ficher\n" and leaves the old file as it was.
+// .bak is never overwritten). Returns true when the file holds the table; on
+// failure reports "\n Problème ouverture ficher\n" and leaves the old file
+// as it was. The reports go straight to standard error: no lock is held.
 bool sauvegardArticles(const std::int32_t ref[], const float poids[], const float volume[],
                        const float prix[], std::int32_t nbArticles, bool conserverAncien);
 

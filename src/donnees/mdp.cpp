@@ -80,10 +80,16 @@ std::int32_t decodageMDP(char saisi[], std::size_t longueur)
 std::int32_t enregistrerMotDePasse(char nouveau[], std::size_t longueur, std::int32_t decalage)
 {
     // The change is serialised with the saves of the other sessions.
+    // Nothing waits on a stream while the lock is held.
+    viderSortie();
+    Cible cible;
+    resoudre(cible, FICHIER_MDP);
     Verrou verrou;
-    prendreVerrou(verrou, FICHIER_MDP);
+    if (prendreVerrou(verrou, cible)) {
+        retirerNouveauxAbandonnes(cible);
+    }
     Remplacement r;
-    bool fait = ouvrirRemplacement(r, FICHIER_MDP, 0600, Droits::Reserves);
+    bool fait = ouvrirRemplacement(r, cible, 0600, Droits::Reserves);
     if (fait) {
         chiffrementCesar(nouveau, longueur, decalage);
         ecrireOctets(r, nouveau, longueur);

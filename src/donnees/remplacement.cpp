@@ -3,6 +3,8 @@
 #include "donnees/ouverture.h"
 
 #include <cerrno>
+#include <csignal>
+#include <dirent.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -38,15 +40,6 @@ void vider(Remplacement& r)
 {
     ecrireTout(r, r.tampon, r.rempli);
     r.rempli = 0;
-}
-
-void abandonner(Remplacement& r)
-{
-    if (r.fd >= 0) {
-        close(r.fd);
-        r.fd = -1;
-    }
-    unlink(r.nouveau);
 }
 
 // Formats into `texte` of `capacite` bytes. Returns false when it does not
@@ -86,8 +79,9 @@ int refusSiSpecial(const struct stat& etat)
 }
 
 // Makes the new file r.nouveau with the creation mode `mode` (less the
-// umask). A new file left there by an interrupted run is replaced, never
-// followed.
+// umask), exclusively. Its name holds this process's number, so a file
+// already there was left by a dead process that had the same number: it is
+// removed, never followed.
 bool creerNouveau(Remplacement& r, mode_t mode)
 {
     if (unlink(r.nouveau) != 0 && errno != ENOENT) {
@@ -148,62 +142,20 @@ bool fermerNouveau(Remplacement& r)
 
 } // namespace
 
-bool dossierDe(const char* chemin, char dossier[], std::size_t capacite)
+void abandonnerRemplacement(Remplacement& r)
 {
-    const char* barre = std::strrchr(chemin, '/');
-    if (barre == nullptr) {
-        return former(dossier, capacite, ".");
+    if (r.fd >= 0) {
+        close(r.fd);
+        r.fd = -1;
     }
-    std::size_t n = barre == chemin ? 1 : static_cast<std::size_t>(barre - chemin);
-    if (n + 1 > capacite) {
-        return false;
-    }
-    std::memcpy(dossier, chemin, n);
-    dossier[n] = '\0';
-    return true;
-}
-
-int suivreLiens(const char* chemin, char cible[], std::size_t capacite)
-{
-    if (!former(cible, capacite, "%s", chemin)) {
-        return ENAMETOOLONG;
-    }
-    for (int liens = 0;; ++liens) {
-        struct stat etat;
-        if (lstat(cible, &etat) != 0) {
-            return errno == ENOENT ? 0 : errno;
-        }
-        if (!S_ISLNK(etat.st_mode)) {
-            return 0;
-        }
-        if (liens == LIENS_MAX) {
-            return ELOOP;
-        }
-        char lien[LONGUEUR_MAX_CHEMIN];
-        ssize_t n = readlink(cible, lien, sizeof lien);
-        if (n < 0) {
-            return errno;
-        }
-        if (static_cast<std::size_t>(n) >= sizeof lien) {
-            return ENAMETOOLONG;
-        }
-        lien[n] = '\0';
-        // An absolute link replaces the whole path, a relative one its last
-        // part: what stands after the link's folder.
-        std::size_t garde = 0;
-        const char* barre = std::strrchr(cible, '/');
-        if (lien[0] != '/' && barre != nullptr) {
-            garde = static_cast<std::size_t>(barre - cible) + 1;
-        }
-        if (!former(cible + garde, capacite - garde, "%s", lien)) {
-            return ENAMETOOLONG;
-        }
+    if (r.nouveau[0] != '\0') {
+        unlink(r.nouveau);
     }
 }
 
-bool ouvrirRemplacement(Remplacement& r, const char* chemin, mode_t mode, Droits droits)
+bool ouvrirRemplacement(Remplacement& r, const Cible& cible, mode_t mode, Droits droits)
 {
-    r.chemin = chemin;
+    r.chemin = cible.chemin;
     r.cible[0] = '\0';
     r.nouveau[0] = '\0';
     r.fd = -1;
@@ -211,14 +163,17 @@ bool ouvrirRemplacement(Remplacement& r, const char* chemin, mode_t mode, Droits
     r.rempli = 0;
 
     // A link is followed: the file it leads to is replaced, the link stays.
-    int lien = suivreLiens(chemin, r.cible, sizeof r.cible);
-    if (lien != 0) {
-        echouer(r, lien);
+    if (cible.erreur != 0) {
+        echouer(r, cible.erreur);
         return false;
     }
+    std::memcpy(r.cible, cible.fichier, sizeof r.cible);
     // The new file goes beside the target, so that the rename stays within
     // its folder: never a write in place when that folder is closed to us.
-    if (!former(r.nouveau, sizeof r.nouveau, "%s.nouveau", r.cible)) {
+    // Its name is this process's own: a save of another session, with or
+    // without the lock, never removes or renames it.
+    if (!former(r.nouveau, sizeof r.nouveau, "%s-%ld.nouveau", r.cible,
+                static_cast<long>(getpid()))) {
         r.nouveau[0] = '\0';
         echouer(r, ENAMETOOLONG);
         return false;
@@ -257,7 +212,7 @@ bool ouvrirRemplacement(Remplacement& r, const char* chemin, mode_t mode, Droits
     bool fait = existe ? prendreDroits(r, ancien, voulu) : fchmod(r.fd, voulu) == 0;
     if (!fait) {
         echouer(r, errno);
-        abandonner(r);
+        abandonnerRemplacement(r);
         return false;
     }
     return true;
@@ -349,7 +304,7 @@ bool conserverCopie(const char* source, const char* base, char nom[], std::size_
     }
     close(fd);
     if (r.erreur != 0 || !fermerNouveau(r)) {
-        abandonner(r);
+        abandonnerRemplacement(r);
         *erreur = r.erreur;
         return false;
     }
@@ -383,4 +338,70 @@ bool conserverCopie(const char* source, const char* base, char nom[], std::size_
     }
     synchroniserDossier(nom);
     return true;
+}
+
+namespace {
+
+// The process number of a new file's name, `<base>-<pid>.nouveau`, when
+// `nom` is one for `base`; -1 otherwise.
+long processusDuNouveau(const char* nom, const char* base)
+{
+    const std::size_t n = std::strlen(base);
+    if (std::strncmp(nom, base, n) != 0 || nom[n] != '-') {
+        return -1;
+    }
+    long pid = 0;
+    const char* c = nom + n + 1;
+    for (; *c >= '0' && *c <= '9' && pid < 100000000; ++c) {
+        pid = pid * 10 + (*c - '0');
+    }
+    return c != nom + n + 1 && std::strcmp(c, ".nouveau") == 0 ? pid : -1;
+}
+
+// True for a new file that no save will finish: the one of an earlier
+// version, `<base>.nouveau`, and those of processes that no longer exist.
+bool abandonne(const char* nom, const char* base, const char* baseCopie)
+{
+    const std::size_t n = std::strlen(base);
+    if (std::strncmp(nom, base, n) == 0 && std::strcmp(nom + n, ".nouveau") == 0) {
+        return true;
+    }
+    long pid = processusDuNouveau(nom, base);
+    if (pid < 0) {
+        pid = processusDuNouveau(nom, baseCopie);
+    }
+    return pid > 0 && pid != static_cast<long>(getpid()) && kill(static_cast<pid_t>(pid), 0) != 0 &&
+           errno == ESRCH;
+}
+
+} // namespace
+
+void retirerNouveauxAbandonnes(const Cible& cible)
+{
+    const char* base = nomDe(cible.fichier);
+    char baseCopie[LONGUEUR_MAX_CHEMIN];
+    if (cible.erreur != 0 || !former(baseCopie, sizeof baseCopie, "%s.bak", base)) {
+        return;
+    }
+    int fd = open(cible.dossier, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    // The folder is read by the system call itself, into a buffer of our
+    // own: no allocation.
+    alignas(8) char entrees[8192];
+    for (;;) {
+        ssize_t lu = getdents64(fd, entrees, sizeof entrees);
+        if (lu <= 0) {
+            break;
+        }
+        for (ssize_t i = 0; i < lu;) {
+            const dirent64* e = reinterpret_cast<const dirent64*>(entrees + i);
+            if (abandonne(e->d_name, base, baseCopie)) {
+                unlinkat(fd, e->d_name, 0);
+            }
+            i += e->d_reclen;
+        }
+    }
+    close(fd);
 }

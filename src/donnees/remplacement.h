@@ -8,22 +8,33 @@
 // (through any chain of links) is the one replaced, by a new file beside it,
 // and the link stays. The new file takes the old one's owner, group and mode
 // where the system allows it; a group it cannot keep gets no rights at all.
+//
+// The calling sequence:
+//
+//   Cible cible;
+//   resoudre(cible, "donnee/client.txt");       // donnees/chemins.h, once
+//   Remplacement r;
+//   if (ouvrirRemplacement(r, cible, 0666)) {   // false: nothing made, r.erreur says why
+//       ecrireTexte(r, "%d\n", 7);             // as often as needed; a failure is kept
+//       fait = terminerRemplacement(r);         // true: the file holds exactly what was
+//   }                                           // written; false: old file whole, new one
+//                                               // removed, r.erreur says why
+//
+// To give up after a successful open, abandonnerRemplacement(r): the new
+// file is removed and the old one never touched. Nothing is left open after
+// terminerRemplacement or abandonnerRemplacement, nor after a failed open.
 #pragma once
+
+#include "donnees/chemins.h"
 
 #include <cstddef>
 #include <sys/types.h>
 
-// The longest path a replacement handles, its terminator included: a longer
-// one, once the links are followed, fails with ENAMETOOLONG.
-constexpr std::size_t LONGUEUR_MAX_CHEMIN = 1024;
-
-// The most links followed from the file's own name to the file replaced:
-// more fail with ELOOP.
-constexpr int LIENS_MAX = 40;
-
 // The most numbered copies beside a .bak: `<name>.bak.1` to this one.
 constexpr int COPIES_MAX = 999;
 
+// The new file of a replacement is `<target>-<pid>.nouveau`, of this
+// process's own, made exclusively.
 struct Remplacement {
     const char* chemin;              // the file as the program names it
     char cible[LONGUEUR_MAX_CHEMIN]; // the file really replaced: chemin, its links followed
@@ -41,29 +52,20 @@ enum class Droits {
                   // the old file gave its group, and never any for others
 };
 
-// Copies the part of `chemin` before its last '/' into `dossier` of
-// `capacite` bytes: "." when there is none, "/" for a file at the root.
-// Returns false when it does not fit.
-bool dossierDe(const char* chemin, char dossier[], std::size_t capacite);
-
-// Follows the symbolic links from `chemin` to the file they lead to, which
-// need not exist (a dangling link leads to the file it would create). A
-// relative link is read from the folder that holds it, as the system reads
-// it. Returns 0 with the path in `cible`, or the error: ENAMETOOLONG for a
-// path longer than `capacite`, ELOOP after LIENS_MAX links, or that of lstat
-// or readlink.
-int suivreLiens(const char* chemin, char cible[], std::size_t capacite);
-
-// Starts replacing `chemin`. An old file that exists but may not be written,
-// or is not a regular file, is not replaced. Returns false, with r.erreur
-// set, when the new file cannot be made.
-bool ouvrirRemplacement(Remplacement& r, const char* chemin, mode_t mode,
+// Starts replacing the file `cible` leads to (a target whose links could not
+// be followed fails with their error). An old file that exists but may not
+// be written, or is not a regular file, is not replaced. Returns false, with
+// r.erreur set, when the new file cannot be made.
+bool ouvrirRemplacement(Remplacement& r, const Cible& cible, mode_t mode,
                         Droits droits = Droits::CommeLAncien);
 
 // Appends text or bytes to the new file. A failure is kept in r.erreur and
 // makes terminerRemplacement fail.
 void ecrireTexte(Remplacement& r, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void ecrireOctets(Remplacement& r, const char* octets, std::size_t n);
+
+// Gives up a replacement that was opened: closes and removes the new file.
+void abandonnerRemplacement(Remplacement& r);
 
 // Writes out, syncs and closes the new file and renames it over the old one.
 // Returns true when the file now holds exactly what was written; otherwise
@@ -82,3 +84,10 @@ bool terminerRemplacement(Remplacement& r);
 // read or no name is free.
 bool conserverCopie(const char* source, const char* base, char nom[], std::size_t capacite,
                     int* erreur);
+
+// Removes, beside the file `cible` leads to, the new files no save will
+// finish: `<name>.nouveau` (left by an earlier version of the program) and
+// the `<name>-<pid>.nouveau` and `<name>.bak-<pid>.nouveau` of processes
+// that no longer exist. Called under the save lock only, so that no other
+// save of the folder is making one.
+void retirerNouveauxAbandonnes(const Cible& cible);

@@ -1,6 +1,5 @@
 #include "donnees/verrou.h"
 
-#include "donnees/remplacement.h"
 #include "entree/console.h"
 
 #include <cerrno>
@@ -8,49 +7,76 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <ctime>
 #include <sys/file.h>
 #include <unistd.h>
 
-bool dossierDuFichier(const char* chemin, char dossier[], std::size_t taille)
+namespace {
+
+// How long a save waits for the lock before it says so.
+constexpr long ATTENTE_AVANT_DE_LE_DIRE_NS = 1000000000L;
+constexpr long PAS_D_ATTENTE_NS = 10000000L;
+
+long ecouleDepuis(const timespec& debut)
 {
-    // The folder where the replacement makes its new file: the target's.
-    // When the links cannot be followed, the save fails on its own; the
-    // link's folder is then as good as any.
-    char cible[LONGUEUR_MAX_CHEMIN];
-    if (suivreLiens(chemin, cible, sizeof cible) == 0) {
-        return dossierDe(cible, dossier, taille);
-    }
-    return dossierDe(chemin, dossier, taille);
+    timespec maintenant;
+    clock_gettime(CLOCK_MONOTONIC, &maintenant);
+    return (maintenant.tv_sec - debut.tv_sec) * 1000000000L + (maintenant.tv_nsec - debut.tv_nsec);
 }
 
-bool prendreVerrou(Verrou& verrou, const char* chemin)
+// Takes the lock on the folder `fd`. While another session holds it, tries
+// again every 10 ms; once a whole second has passed, says so in one line
+// naming the file to save, then waits for as long as it takes. Returns 0, or
+// the error of flock.
+int attendreVerrou(int fd, const char* chemin)
+{
+    timespec debut;
+    clock_gettime(CLOCK_MONOTONIC, &debut);
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            return 0;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            return errno;
+        }
+        if (ecouleDepuis(debut) >= ATTENTE_AVANT_DE_LE_DIRE_NS) {
+            break;
+        }
+        const timespec pas{0, PAS_D_ATTENTE_NS};
+        nanosleep(&pas, nullptr);
+    }
+    ecrireErreur("Attente : %s, une autre session enregistre dans le même dossier.\n", chemin);
+    int pris;
+    do {
+        pris = flock(fd, LOCK_EX);
+    } while (pris != 0 && errno == EINTR);
+    return pris == 0 ? 0 : errno;
+}
+
+} // namespace
+
+bool prendreVerrou(Verrou& verrou, const Cible& cible)
 {
     verrou.fd = -1;
-    char dossier[PATH_MAX];
     int erreur = ENAMETOOLONG;
-    if (dossierDuFichier(chemin, dossier, sizeof dossier)) {
-        int fd = open(dossier, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (cible.dossier[0] != '\0') {
+        int fd = open(cible.dossier, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         erreur = errno;
         if (fd >= 0) {
-            int pris;
-            do {
-                pris = flock(fd, LOCK_EX);
-            } while (pris != 0 && errno == EINTR);
-            if (pris == 0) {
+            erreur = attendreVerrou(fd, cible.chemin);
+            if (erreur == 0) {
                 verrou.fd = fd;
                 return true;
             }
-            erreur = errno;
             close(fd);
         }
-    } else {
-        std::snprintf(dossier, sizeof dossier, "%s", chemin);
     }
     if (erreur == ENOENT || erreur == ENOTDIR) {
         return false; // no folder to save into: the save reports its own failure
     }
     ecrireErreur("Attention : verrou impossible sur %s (%s), %s est enregistré sans verrou.\n",
-                 dossier, std::strerror(erreur), chemin);
+                 cible.dossier[0] != '\0' ? cible.dossier : cible.chemin, std::strerror(erreur),
+                 cible.chemin);
     return false;
 }
 

@@ -1,6 +1,8 @@
 // boutique: the shop's console program. The user chooses the manager or the
-// client interface; the chosen side runs until it quits, then the program
-// ends with status 0.
+// client interface; the chosen side runs until it quits. The program ends
+// with status 1 when a data file could not be saved whole at the quit, so
+// that a launcher or a script knows; with status 0 in every other case (the
+// end of input included: nothing was to be saved).
 #include "client/session.h"
 #include "entree/console.h"
 #include "entree/interface.h"
@@ -9,13 +11,14 @@
 int main()
 {
     initialiserConsole();
+    bool enregistre = true;
     if (choixInterface() == 1) {
         if (affichageConnexion() == 0) {
-            global_resp();
+            enregistre = global_resp();
         }
     } else {
-        global_client();
+        enregistre = global_client();
     }
     viderSortie();
-    return 0;
+    return enregistre ? 0 : 1;
 }

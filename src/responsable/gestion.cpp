@@ -48,7 +48,7 @@ void menu_resp(std::int32_t& choix)
                         "Veuillez entrer un choix valide : ");
 }
 
-void global_resp()
+bool global_resp()
 {
     TableArticles articles;
     TableClients clients;
@@ -121,13 +121,14 @@ void global_resp()
 
     // Each closing line says only what really happened; a failed save has
     // reported itself.
-    bool articlesSauves = enregistrerArticles(suiviArticles, articles);
-    bool clientsSauves = enregistrerClients(suiviClients, clients);
-    if (articlesSauves) {
+    const Bilan articlesSauves = enregistrerArticles(suiviArticles, articles);
+    const Bilan clientsSauves = enregistrerClients(suiviClients, clients);
+    if (articlesSauves.fait) {
         ecrire("Sauvegarde des articles effectuée.\n");
     }
-    if (clientsSauves) {
+    if (clientsSauves.fait) {
         ecrire("Sauvegarde des clients effectuée.\n");
     }
     ecrire("Au revoir !\n");
+    return toutEnregistre(articlesSauves) && toutEnregistre(clientsSauves);
 }

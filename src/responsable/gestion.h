@@ -7,8 +7,10 @@
 // granted, -1 when the password file cannot be read, -2 for a wrong password.
 std::int32_t affichageConnexion();
 
-// Runs the manager's work, from the loads to the goodbye.
-void global_resp();
+// Runs the manager's work, from the loads to the goodbye. Returns false when
+// a data file could not be saved whole at the quit (the save has said why),
+// true otherwise.
+bool global_resp();
 
 // Prints the manager menu.
 void affiche_resp();

@@ -565,6 +565,28 @@ bool sessionDuClient(const std::string& entree)
     }
 }
 
+// True when donnee/ holds a new file of a save of `nom`: `nom`.nouveau or
+// `nom`-<pid>.nouveau (a run that ended leaves none).
+bool nouveauLaisse(const std::string& dossier, const char* nom)
+{
+    const std::string prefixe = std::string(nom) + "-";
+    DIR* d = opendir((dossier + "/donnee").c_str());
+    if (d == nullptr) {
+        return false;
+    }
+    bool trouve = false;
+    while (const dirent* e = readdir(d)) {
+        const std::string entree = e->d_name;
+        const bool finNouveau =
+            entree.size() > 8 && entree.compare(entree.size() - 8, 8, ".nouveau") == 0;
+        trouve = trouve || entree == std::string(nom) + ".nouveau" ||
+                 (finNouveau && entree.compare(0, prefixe.size(), prefixe) == 0 &&
+                  entree.find_first_not_of("0123456789", prefixe.size()) == entree.size() - 8);
+    }
+    closedir(d);
+    return trouve;
+}
+
 // Checks one data file after a run; returns what is wrong, empty when all is well.
 std::string verifierFichier(const std::string& dossier, const char* nom, const Fichier& avant,
                             bool clientsOuArticles, bool ecritureAdmise,
@@ -572,8 +594,8 @@ std::string verifierFichier(const std::string& dossier, const char* nom, const F
 {
     std::string chemin = dossier + "/donnee/" + nom;
     Fichier apres = etatDe(chemin);
-    if (etatDe(chemin + ".nouveau").genre != Fichier::Absent) {
-        return std::string(nom) + ".nouveau laisse";
+    if (nouveauLaisse(dossier, nom)) {
+        return std::string(nom) + " : nouveau fichier laisse";
     }
     if (avant.genre == Fichier::Dossier) {
         return apres.genre == Fichier::Dossier ? "" : std::string(nom) + " : le dossier a disparu";
@@ -632,8 +654,8 @@ std::string verifierFichier(const std::string& dossier, const char* nom, const F
 std::string verifierMdp(const std::string& dossier, const Fichier& avant, bool ecritureAdmise)
 {
     Fichier apres = etatDe(dossier + "/donnee/mdp.txt");
-    if (etatDe(dossier + "/donnee/mdp.txt.nouveau").genre != Fichier::Absent) {
-        return "mdp.txt.nouveau laisse";
+    if (nouveauLaisse(dossier, "mdp.txt")) {
+        return "mdp.txt : nouveau fichier laisse";
     }
     if (apres.genre == avant.genre && apres.octets == avant.octets) {
         return "";
@@ -770,6 +792,13 @@ bool executer(const Cas& cas, const std::string& nomCas)
         defauts.push_back("pas fini apres " + std::to_string(limiteMs) + " ms");
     } else if (!WIFEXITED(statut)) {
         defauts.push_back("tue par le signal " + std::to_string(WTERMSIG(statut)));
+    } else if (WEXITSTATUS(statut) == 1) {
+        // Status 1 says that a save at the quit failed or left rows out: the
+        // program must have said which.
+        if (!contient(texteErreur, "Problème ouverture ficher") &&
+            !contient(texteErreur, "fopen: ") && !contient(texteErreur, " non enregistré.\n")) {
+            defauts.push_back("statut de sortie 1 sans sauvegarde manquée");
+        }
     } else if (WEXITSTATUS(statut) != 0) {
         defauts.push_back("statut de sortie " + std::to_string(WEXITSTATUS(statut)));
     }

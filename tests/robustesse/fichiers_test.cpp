@@ -120,7 +120,8 @@ TEST(Fichiers, FifoALaPlaceDesFichiersRefuseeSansAttendre)
     ASSERT_EQ(mkfifo((donnee / "client.txt").c_str(), 0644), 0);
     Execution e = lancer(travail, "1\npatron\n12\n", {}, true);
     ASSERT_FALSE(e.bloque) << "the run did not end";
-    EXPECT_TRUE(finiNormalement(e)) << "status " << e.statut;
+    // Neither file saved: the caller is told by the status.
+    EXPECT_TRUE(WIFEXITED(e.statut) && WEXITSTATUS(e.statut) == 1) << "status " << e.statut;
     EXPECT_EQ(e.erreur, "fopen: Operation not supported\n"
                         "fopen: Operation not supported\n"
                         "\n Problème ouverture ficher\n"

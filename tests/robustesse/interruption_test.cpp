@@ -1,6 +1,6 @@
 // Saving runs killed with SIGKILL at random moments: every data file and the
 // password file must always be the old one or the new one, whole. A new file
-// left beside it ("<name>.nouveau") is allowed; nothing else may appear but
+// left beside it ("<name>-<pid>.nouveau") is allowed; nothing else may appear but
 // the copies a save keeps of a former file ("<name>.bak.<n>", each whole and
 // never overwritten) and their unfinished new files.
 //
@@ -10,7 +10,8 @@
 // a random moment of the whole run, half a random 0 to 300 microseconds after
 // a random one of those events, so that every step of the saves is hit. After
 // each kill the scenario is run again to its end on what was left, which must
-// then give the new files: a leftover new file never stops a later save.
+// then give the new files: a leftover new file never stops a later save, and
+// a save removes those its own file's dead saves left.
 #include "execution.h"
 
 #include <gtest/gtest.h>
@@ -173,11 +174,6 @@ void preparer(const fs::path& travail, const Scenario& s)
     }
 }
 
-bool ecrit(const Scenario& s, const std::string& nom)
-{
-    return std::find(s.ecrits.begin(), s.ecrits.end(), nom) != s.ecrits.end();
-}
-
 // What a run left in donnee/.
 struct Constat {
     Etat etat;
@@ -206,7 +202,7 @@ int numeroDeCopie(const std::string& nom, const std::string& base)
     return nombre ? std::stoi(chiffres) : 0;
 }
 
-// The unfinished new file of a copy of `base`: `base`-<pid>.nouveau.
+// The unfinished new file of a save or a copy of `base`: `base`-<pid>.nouveau.
 bool resteDeCopie(const std::string& nom, const std::string& base)
 {
     std::string prefixe = base + "-";
@@ -225,8 +221,8 @@ Constat constater(const fs::path& travail, const Scenario& s, bool ordonne = tru
         std::string nom = entree.path().filename().string();
         bool connu = std::any_of(s.fichiers.begin(), s.fichiers.end(),
                                  [&](const Fichier& f) { return f.nom == nom; });
-        bool reste = nom.size() > 8 && nom.compare(nom.size() - 8, 8, ".nouveau") == 0 &&
-                     ecrit(s, nom.substr(0, nom.size() - 8));
+        bool reste = std::any_of(s.ecrits.begin(), s.ecrits.end(),
+                                 [&](const std::string& e) { return resteDeCopie(nom, e); });
         int numero = numeroDeCopie(nom, s.copie);
         if (reste || resteDeCopie(nom, s.copie)) {
             c.restes.push_back(nom);
@@ -422,8 +418,11 @@ void eprouver(const Scenario& s, std::uint64_t graine)
                 << s.nom << ", " << apresReprise << ": copies kept";
         }
         for (const std::string& nom : s.reecritsParReprise) {
-            EXPECT_FALSE(fs::exists(travail / "donnee" / (nom + ".nouveau")))
-                << s.nom << ", " << apresReprise << ": donnee/" << nom << ".nouveau left behind";
+            for (const auto& entree : fs::directory_iterator(travail / "donnee")) {
+                EXPECT_FALSE(resteDeCopie(entree.path().filename().string(), nom))
+                    << s.nom << ", " << apresReprise << ": donnee/" << entree.path().filename()
+                    << " left behind";
+            }
         }
         if (testing::Test::HasFailure()) {
             std::printf("working directory kept: %s\n", travail.c_str());

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -75,6 +76,8 @@ struct Attendu {
     Fichiers fichiers;   // the whole of donnee/ after both quits
     std::string erreurA; // standard error of session A, then of B
     std::string erreurB;
+    int statutA = 0;     // exit statuses
+    int statutB = 0;
 };
 
 struct Cas {
@@ -140,11 +143,12 @@ void jouer(const Cas& c, bool aDAbord)
         Fin finSeconde = seconde.finir(aDAbord ? c.b.quitter : c.a.quitter);
         for (const Fin* f : {&finPremiere, &finSeconde}) {
             EXPECT_FALSE(f->delaiDepasse);
-            EXPECT_TRUE(WIFEXITED(f->statut) && WEXITSTATUS(f->statut) == 0);
             EXPECT_NE(f->sortie.find("Au revoir !\n"), std::string::npos) << f->sortie;
         }
         const Fin& finA = aDAbord ? finPremiere : finSeconde;
         const Fin& finB = aDAbord ? finSeconde : finPremiere;
+        EXPECT_TRUE(WIFEXITED(finA.statut) && WEXITSTATUS(finA.statut) == attendu.statutA);
+        EXPECT_TRUE(WIFEXITED(finB.statut) && WEXITSTATUS(finB.statut) == attendu.statutB);
         EXPECT_EQ(finA.erreur, attendu.erreurA);
         EXPECT_EQ(finB.erreur, attendu.erreurB);
     }
@@ -216,7 +220,8 @@ TEST(Entrelacement, DeuxKiosquesChaqueCreditCompte)
     const Fichiers negatif =
         avec(exemple(), "client.txt", "1234 -16.00 0\n2001 3.30 0\n3105 45.10 1\n4007 0.00 0\n");
     const std::string alerte = "Attention : donnee/client.txt, client 1234 : cagnotte négative "
-                               "(-16.00), dépensée par plusieurs sessions.\n";
+                               "(-16.00) : cette session y a pris 18.00, et elle est passée de "
+                               "20.00 à 2.00 dans le fichier depuis son chargement.\n";
     jouerDansLesDeuxOrdres({"la même cagnotte dépensée deux fois", exemple(), caisse, caisse,
                             {negatif, "", alerte}, {negatif, alerte, ""}});
 }
@@ -285,19 +290,183 @@ TEST(Entrelacement, QuatreVingtDixNeufLignesEtDeuxAjouts)
     jouerDansLesDeuxOrdres({"un ajout de chaque côté", donnee, responsable({"8\n500\n"}),
                             responsable({"8\n600\n"}),
                             {avec(donnee, "client.txt", clients + "500 0.00 0\n"), "",
-                             plein + "600 non enregistré.\n"},
+                             plein + "600 non enregistré.\n", 0, 1},
                             {avec(donnee, "client.txt", clients + "600 0.00 0\n"),
-                             plein + "500 non enregistré.\n", ""}});
+                             plein + "500 non enregistré.\n", "", 1, 0}});
 }
 
-TEST(Entrelacement, UnNouveauFichierLaisseParUnArretEstRemplace)
+TEST(Entrelacement, LesNouveauxFichiersLaissesParUnArretSontRetires)
 {
-    const Fichiers donnee = avec(exemple(), "client.txt.nouveau", "1234 99");
+    // The new file of an earlier version, and one of a process that has ended.
+    const pid_t fini = fork();
+    if (fini == 0) {
+        _exit(0);
+    }
+    int statut = 0;
+    waitpid(fini, &statut, 0);
+    const Fichiers donnee = avec(avec(exemple(), "client.txt.nouveau", "1234 99"),
+                                 "client.txt-" + std::to_string(fini) + ".nouveau", "1234 98");
     const Attendu attendu{
         avec(exemple(), "client.txt", "1234 21.50 0\n2001 4.30 0\n3105 45.10 1\n4007 0.00 0\n"), "",
         ""};
     jouerDansLesDeuxOrdres({"reste d'une sauvegarde tuée", donnee, client(1234, {{101, 10}}),
                             client(2001, {{205, 1}}), attendu, attendu});
+}
+
+// Two managers add client 5000; between the two quits a kiosk credits it.
+// The second add takes the row as the first left it: nothing is lost.
+TEST(Entrelacement, LeMemeClientAjouteParDeuxResponsablesGardeCeQuiEstArriveEntreTemps)
+{
+    for (bool aDAbord : {true, false}) {
+        SCOPED_TRACE(aDAbord ? "A quits first" : "B quits first");
+        fs::path travail = dossierTemporaire();
+        preparer(travail, exemple());
+        Fin finPremier, finKiosque, finSecond;
+        {
+            const Script ajout = responsable({"8\n5000\n"});
+            Session a(programme, travail);
+            Session b(programme, travail);
+            a.ecrire(ajout.travail);
+            b.ecrire(ajout.travail);
+            ASSERT_TRUE(a.attendre("Vous choisissez: ", ajout.menus)) << a.sortie();
+            ASSERT_TRUE(b.attendre("Vous choisissez: ", ajout.menus)) << b.sortie();
+            finPremier = (aDAbord ? a : b).finir(ajout.quitter);
+            const Script kiosque = client(5000, {{101, 10}});
+            finKiosque = executer(programme, travail, kiosque.travail + kiosque.quitter);
+            finSecond = (aDAbord ? b : a).finir(ajout.quitter);
+        }
+        for (const Fin* f : {&finPremier, &finKiosque, &finSecond}) {
+            EXPECT_FALSE(f->delaiDepasse);
+            EXPECT_TRUE(WIFEXITED(f->statut) && WEXITSTATUS(f->statut) == 0);
+            EXPECT_EQ(f->erreur, "");
+        }
+        EXPECT_EQ(lireFichier(travail / "donnee/client.txt"), CLIENTS + "5000 1.50 0\n");
+        fs::remove_all(travail);
+    }
+}
+
+// A kiosk adds then removes a line (its kitty ends a few units of its last
+// place off), while another kiosk of the same client spends the whole kitty.
+TEST(Entrelacement, UnBruitDeFlottantNEstPasUneDepense)
+{
+    const Script ajoutRetrait{"2\n2001\n0\n100\n100\n3\n310\n2\n4\n310\n", 3, "9\n"};
+    const Script toutDepense{"2\n2001\n1\n1\n100\n100\n3\n101\n1\n", 2, "9\n1\n3.45\n"};
+    const Attendu attendu{
+        avec(exemple(), "client.txt", "1234 20.00 0\n2001 0.00 0\n3105 45.10 1\n4007 0.00 0\n"), "",
+        ""};
+    jouerDansLesDeuxOrdres(
+        {"ajout puis retrait pendant que la cagnotte est vidée", exemple(), ajoutRetrait, toutDepense,
+         attendu, attendu});
+}
+
+// The modify dialogue types weight, volume and price together: an article
+// changed by both managers is the later one's whole row.
+TEST(Entrelacement, UnArticleModifieParDeuxResponsablesEstLaLigneDuDernier)
+{
+    const std::string conflit = "Conflit : donnee/articles.txt, article 205 modifié par deux "
+                                "sessions, la dernière l'emporte.\n";
+    auto avec205 = [](const std::string& ligne) {
+        return avec(exemple(), "articles.txt",
+                    "\t 101\t  2.00\t 3.00\t 1.50\n" + ligne +
+                        "\t 310\t  12.50\t 40.00\t 24.90\n"
+                        "\t 412\t  0.25\t 0.30\t 3.20\n"
+                        "\t 520\t  5.00\t 8.00\t 7.45\n");
+    };
+    jouerDansLesDeuxOrdres({"le prix gardé exprès d'un côté", exemple(),
+                            responsable({"7\n205\n0.6\n1\n10\n"}),
+                            responsable({"7\n205\n0.5\n1\n12\n"}),
+                            {avec205("\t 205\t  0.50\t 1.00\t 12.00\n"), "", conflit},
+                            {avec205("\t 205\t  0.60\t 1.00\t 10.00\n"), conflit, ""}});
+}
+
+// A key that stands twice in a hand-edited file: a change to the first row
+// and a deletion of it never land on the other row.
+TEST(Entrelacement, UneCleRepeteeNeDeplaceJamaisUnChangement)
+{
+    const Fichiers clients =
+        avec(exemple(), "client.txt", "1234 20.00 0\n2001 3.30 0\n1234 5.00 0\n");
+    const Fichiers apres = avec(exemple(), "client.txt", "2001 3.30 0\n1234 5.00 0\n");
+    jouerDansLesDeuxOrdres(
+        {"crédit au kiosque, suppression au bureau", clients, responsable({"10\n1234\n0\n"}),
+         client(1234, {{101, 10}}),
+         {apres, "",
+          "Conflit : donnee/client.txt, client 1234 (en double) supprimé par une autre session, il "
+          "reste supprimé.\n"},
+         {apres,
+          "Conflit : donnee/client.txt, client 1234 (en double) modifié par une autre session, il "
+          "reste supprimé.\n",
+          ""}});
+
+    const std::string deux205 = "\t 205\t  0.50\t 1.00\t 10.00\n"
+                                "\t 310\t  12.50\t 40.00\t 24.90\n"
+                                "\t 205\t  0.70\t 2.00\t 11.00\n";
+    const Fichiers articles = avec(exemple(), "articles.txt", deux205);
+    const Fichiers sansLePremier = avec(exemple(), "articles.txt",
+                                        "\t 310\t  12.50\t 40.00\t 24.90\n"
+                                        "\t 205\t  0.70\t 2.00\t 11.00\n");
+    jouerDansLesDeuxOrdres(
+        {"modification et suppression du premier 205", articles,
+         responsable({"7\n205\n0.6\n1\n10\n"}), responsable({"6\n205\n"}),
+         {sansLePremier, "",
+          "Conflit : donnee/articles.txt, article 205 (en double) modifié par une autre session, "
+          "il reste supprimé.\n"},
+         {sansLePremier,
+          "Conflit : donnee/articles.txt, article 205 (en double) supprimé par une autre session, "
+          "il reste supprimé.\n",
+          ""}});
+}
+
+// Each report says what the file now holds.
+TEST(Entrelacement, ChaqueRapportDitCeQueLeFichierContient)
+{
+    const Fichiers remisAZero =
+        avec(exemple(), "client.txt", "2001 3.30 0\n3105 45.10 1\n4007 0.00 0\n1234 0.00 0\n");
+    const std::string remplace = "Conflit : donnee/client.txt, client 1234 modifié par une autre "
+                                 "session, remplacé par celui que cette session a ajouté.\n";
+    jouerDansLesDeuxOrdres(
+        {"kitty remise à zéro au bureau, créditée au kiosque", exemple(),
+         responsable({"10\n1234\n0\n", "8\n1234\n"}), client(1234, {{101, 10}}),
+         {avec(exemple(), "client.txt", "1234 1.50 0\n2001 3.30 0\n3105 45.10 1\n4007 0.00 0\n"),
+          "", ""},
+         {remisAZero, remplace, ""}});
+
+    // The kiosk pays 10.00 of its overrun from the kitty (it earned 2.00)
+    // after the manager cleared that kitty: it says what it took and what
+    // the file's kitty became, not that others spent it too.
+    Script caisse{"2\n1234\n1\n10\n100\n100\n3\n205\n2\n", 2, "9\n1\n10\n"};
+    jouerDansLesDeuxOrdres(
+        {"dépense au kiosque après une remise à zéro", exemple(),
+         responsable({"10\n1234\n0\n", "8\n1234\n"}), caisse,
+         {avec(exemple(), "client.txt", "1234 -8.00 0\n2001 3.30 0\n3105 45.10 1\n4007 0.00 0\n"),
+          "",
+          "Attention : donnee/client.txt, client 1234 : cagnotte négative (-8.00) : cette session y "
+          "a pris 8.00, et elle est passée de 20.00 à 0.00 dans le fichier depuis son "
+          "chargement.\n"},
+         {remisAZero, remplace, ""}});
+}
+
+// A client file emptied while a kiosk is open: an accident, not a manager
+// deleting every client. The kiosk writes its rows back and says so.
+TEST(Entrelacement, UnFichierVideNEstPasToutSupprime)
+{
+    fs::path travail = dossierTemporaire();
+    preparer(travail, exemple());
+    const Script kiosque = client(1234, {{101, 10}});
+    Fin fin;
+    {
+        Session s(programme, travail);
+        s.ecrire(kiosque.travail);
+        ASSERT_TRUE(s.attendre("Vous choisissez: ", kiosque.menus)) << s.sortie();
+        std::ofstream(travail / "donnee/client.txt", std::ios::binary | std::ios::trunc) << "\n";
+        fin = s.finir(kiosque.quitter);
+    }
+    EXPECT_TRUE(WIFEXITED(fin.statut) && WEXITSTATUS(fin.statut) == 0);
+    EXPECT_EQ(fin.erreur, "Attention : donnee/client.txt trouvé vide, compté comme illisible : les "
+                          "lignes de cette session y sont réécrites.\n");
+    EXPECT_EQ(fin.sortie.substr(fin.sortie.size() - 12), "Au revoir !\n");
+    EXPECT_EQ(lireFichier(travail / "donnee/client.txt"),
+              "1234 21.50 0\n2001 3.30 0\n3105 45.10 1\n4007 0.00 0\n");
+    fs::remove_all(travail);
 }
 
 // A user other than root, for whom a folder without read permission is

@@ -2,12 +2,17 @@
 // the file under the lock, the bookkeeping of the rows' origins, the lock.
 #include "aide.h"
 #include "donnees/enregistrement.h"
+#include "donnees/chemins.h"
 #include "donnees/fichiers.h"
+#include "donnees/journal.h"
+#include "donnees/remplacement.h"
 #include "donnees/verrou.h"
 #include "entree/console.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -22,6 +27,14 @@ protected:
     void SetUp() override { mkdir("donnee", 0755); }
     DossierTemporaire temporaire;
 };
+
+// The target of `chemin`, as a save works it out.
+Cible cibleDe(const char* chemin)
+{
+    Cible cible;
+    resoudre(cible, chemin);
+    return cible;
+}
 
 std::string clientsNumerotes(int combien)
 {
@@ -54,14 +67,15 @@ TEST_F(Enregistrement, LaRelectureNEcritRienEtDitJusquOuElleEstAllee)
         if (c.present) {
             ecrireFichier(FICHIER_CLIENTS, c.contenu);
         }
-        TableClients t{};
+        Lignes lignes{};
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        Relecture r = relireClients(t.numClient, t.cagnotte, t.etat, CAPACITE);
+        Relecture r = relire(Sorte::Clients, lignes);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         viderSortie();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(r.lus, c.lus);
+        EXPECT_EQ(lignes.nb, c.lus);
         EXPECT_EQ(r.complete, c.complete);
         EXPECT_EQ(r.conserverAncien, c.conserver);
     }
@@ -100,7 +114,7 @@ TEST_F(Enregistrement, UneSauvegardeGardeCeQuUneAutreSessionAEnregistreEntreTemp
     // Meanwhile another session suspended client 1 and added client 3.
     ecrireFichier(FICHIER_CLIENTS, "1 10.00 1\n2 20.00 0\n3 0.00 0\n");
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(enregistrerClients(suivi, t));
+    EXPECT_TRUE(toutEnregistre(enregistrerClients(suivi, t)));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(lireFichier(FICHIER_CLIENTS), "1 10.00 1\n2 21.50 0\n3 0.00 0\n");
     EXPECT_EQ(lireFichier("donnee/client.txt.bak"), "");
@@ -116,7 +130,7 @@ TEST_F(Enregistrement, LaConservationDeLAncienFichierSeDecideSurLeFichierRelu)
     commencerSuivi(suivi, t);
     ecrireFichier(FICHIER_CLIENTS, "1 10.00 0\n2 x\n");
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(enregistrerClients(suivi, t));
+    EXPECT_TRUE(toutEnregistre(enregistrerClients(suivi, t)));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Ancien contenu de donnee/client.txt conservé dans donnee/client.txt.bak\n");
     EXPECT_EQ(lireFichier("donnee/client.txt.bak"), "1 10.00 0\n2 x\n");
@@ -132,7 +146,7 @@ TEST_F(Enregistrement, LeVerrouAttendLaFinDeLaSauvegardeDUneAutreSession)
     if (enfant == 0) {
         // Another session: holds the lock a moment, then notes that it let go.
         Verrou v;
-        prendreVerrou(v, FICHIER_CLIENTS);
+        prendreVerrou(v, cibleDe(FICHIER_CLIENTS));
         if (write(tube[1], "p", 1) != 1) {
             _exit(1);
         }
@@ -144,7 +158,7 @@ TEST_F(Enregistrement, LeVerrouAttendLaFinDeLaSauvegardeDUneAutreSession)
     char c;
     ASSERT_EQ(read(tube[0], &c, 1), 1);
     Verrou v;
-    EXPECT_TRUE(prendreVerrou(v, FICHIER_CLIENTS));
+    EXPECT_TRUE(prendreVerrou(v, cibleDe(FICHIER_CLIENTS)));
     EXPECT_EQ(access("donnee/relache", F_OK), 0) << "the lock was taken while the other held it";
     rendreVerrou(v);
     EXPECT_EQ(v.fd, -1);
@@ -154,12 +168,189 @@ TEST_F(Enregistrement, LeVerrouAttendLaFinDeLaSauvegardeDUneAutreSession)
     close(tube[1]);
 
     // Released, it can be taken again at once, and by nobody else meanwhile.
-    ASSERT_TRUE(prendreVerrou(v, FICHIER_CLIENTS));
+    ASSERT_TRUE(prendreVerrou(v, cibleDe(FICHIER_CLIENTS)));
     int autre = open("donnee", O_RDONLY | O_DIRECTORY);
     EXPECT_NE(flock(autre, LOCK_EX | LOCK_NB), 0);
     rendreVerrou(v);
     EXPECT_EQ(flock(autre, LOCK_EX | LOCK_NB), 0);
     close(autre);
+}
+
+TEST_F(Enregistrement, UnFichierTrouveVideEstIllisibleEtLeDit)
+{
+    ecrireFichier(FICHIER_CLIENTS, "1 10.00 0\n2 20.00 0\n");
+    TableClients t{};
+    t.nbClients = charger_clients(t.numClient, t.cagnotte, t.etat, CAPACITE, nullptr);
+    SuiviClients suivi;
+    commencerSuivi(suivi, t);
+    t.cagnotte[0] = 11.5f;
+    const std::string avertissement = "Attention : donnee/client.txt trouvé vide, compté comme "
+                                      "illisible : les lignes de cette session y sont réécrites.\n";
+    for (const char* vide : {"", "  \n\t\n"}) {
+        SCOPED_TRACE(std::string("file: '") + vide + "'");
+        ecrireFichier(FICHIER_CLIENTS, vide);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(toutEnregistre(enregistrerClients(suivi, t)));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), avertissement);
+        EXPECT_EQ(lireFichier(FICHIER_CLIENTS), "1 11.50 0\n2 20.00 0\n");
+    }
+
+    // Nothing loaded: an empty file is simply an empty table.
+    TableClients rien{};
+    rien.nbClients = 0;
+    SuiviClients suiviRien;
+    commencerSuivi(suiviRien, rien);
+    ecrireFichier(FICHIER_CLIENTS, "");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(toutEnregistre(enregistrerClients(suiviRien, rien)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(lireFichier(FICHIER_CLIENTS), "");
+}
+
+// A process number that no process has: a child that has ended and been
+// waited for.
+pid_t processusTermine()
+{
+    pid_t enfant = fork();
+    if (enfant == 0) {
+        _exit(0);
+    }
+    int statut = 0;
+    waitpid(enfant, &statut, 0);
+    return enfant;
+}
+
+TEST_F(Enregistrement, LesNouveauxFichiersAbandonnesSontRetiresLesAutresRestent)
+{
+    ecrireFichier(FICHIER_CLIENTS, "1 10.00 0\n");
+    const std::string mort = std::to_string(processusTermine());
+    const std::string vivant = std::to_string(getppid());
+    const std::string retires[] = {"client.txt.nouveau", "client.txt-" + mort + ".nouveau",
+                                   "client.txt.bak-" + mort + ".nouveau"};
+    const std::string gardes[] = {"client.txt-" + vivant + ".nouveau",
+                                  "client.txt.bak-" + vivant + ".nouveau",
+                                  "client.txt-12x.nouveau", "articles.txt.nouveau",
+                                  "client.txt-" + mort + ".nouveau.x"};
+    for (const std::string& nom : retires) {
+        ecrireFichier(("donnee/" + nom).c_str(), "reste");
+    }
+    for (const std::string& nom : gardes) {
+        ecrireFichier(("donnee/" + nom).c_str(), "reste");
+    }
+    TableClients t{};
+    t.nbClients = charger_clients(t.numClient, t.cagnotte, t.etat, CAPACITE, nullptr);
+    SuiviClients suivi;
+    commencerSuivi(suivi, t);
+    EXPECT_TRUE(toutEnregistre(enregistrerClients(suivi, t)));
+    for (const std::string& nom : retires) {
+        EXPECT_NE(access(("donnee/" + nom).c_str(), F_OK), 0) << nom;
+    }
+    for (const std::string& nom : gardes) {
+        EXPECT_EQ(access(("donnee/" + nom).c_str(), F_OK), 0) << nom;
+    }
+    EXPECT_NE(access(("donnee/client.txt-" + std::to_string(getpid()) + ".nouveau").c_str(), F_OK),
+              0);
+}
+
+// A save that could not take the lock (a user who cannot read the folder)
+// goes on alone: it must never remove the new file of a save in progress.
+TEST_F(Enregistrement, UneSauvegardeNeRetireJamaisLeNouveauFichierDUnAutreProcessus)
+{
+    ecrireFichier(FICHIER_CLIENTS, "1 10.00 0\n");
+    Remplacement enCours;
+    ASSERT_TRUE(ouvrirRemplacement(enCours, cibleDe(FICHIER_CLIENTS), 0666));
+    ecrireTexte(enCours, "1 11.50 0\n");
+    pid_t enfant = fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        Remplacement autre;
+        bool fait = ouvrirRemplacement(autre, cibleDe(FICHIER_CLIENTS), 0666);
+        ecrireTexte(autre, "2 0.00 0\n");
+        fait = fait && terminerRemplacement(autre);
+        _exit(fait ? 0 : 1);
+    }
+    int statut = 0;
+    waitpid(enfant, &statut, 0);
+    EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
+    EXPECT_TRUE(terminerRemplacement(enCours)) << std::strerror(enCours.erreur);
+    EXPECT_EQ(lireFichier(FICHIER_CLIENTS), "1 11.50 0\n");
+}
+
+TEST_F(Enregistrement, UneAttenteDUneSecondeLeDitPuisAttendLeVerrou)
+{
+    int tube[2];
+    ASSERT_EQ(pipe(tube), 0);
+    pid_t enfant = fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        Verrou v;
+        prendreVerrou(v, cibleDe(FICHIER_CLIENTS));
+        if (write(tube[1], "p", 1) != 1) {
+            _exit(1);
+        }
+        usleep(1500 * 1000);
+        ecrireFichier("donnee/relache", "");
+        rendreVerrou(v);
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(read(tube[0], &c, 1), 1);
+    Verrou v;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(prendreVerrou(v, cibleDe(FICHIER_CLIENTS)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Attente : donnee/client.txt, une autre session enregistre dans le même dossier.\n");
+    EXPECT_EQ(access("donnee/relache", F_OK), 0) << "the lock was taken while the other held it";
+    rendreVerrou(v);
+    int statut = 0;
+    waitpid(enfant, &statut, 0);
+    close(tube[0]);
+    close(tube[1]);
+}
+
+// The order of a client's quit is recorded even when the client file could
+// not be saved, which is then said; a journal in another folder (a link) is
+// written in a hold of its own.
+TEST_F(Enregistrement, LaCommandeEstEnregistreeMemeQuandLaCagnotteNeLEstPas)
+{
+    ecrireFichier(FICHIER_CLIENTS, "42 10.00 0\n");
+    ecrireFichier(FICHIER_COMMANDES, "");
+    TableClients t{};
+    t.nbClients = charger_clients(t.numClient, t.cagnotte, t.etat, CAPACITE, nullptr);
+    SuiviClients suivi;
+    commencerSuivi(suivi, t);
+    t.cagnotte[0] = 11.5f;
+    Commande commande{};
+    commande.client = 42;
+    commande.nbLignes = 1;
+    commande.ligne[0] = LigneCommande{101, 10, 1.5f, 15.0f};
+    commande.total = 15.0f;
+
+    const std::string nouveau = "donnee/client.txt-" + std::to_string(getpid()) + ".nouveau";
+    mkdir(nouveau.c_str(), 0755);
+    std::int32_t numero = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(enregistrerClients(suivi, t, &commande, &numero).fait);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "fopen: Is a directory\n"
+              "Attention : commande n° 1 enregistrée, mais la cagnotte du client 42 n'a pas été "
+              "enregistrée dans donnee/client.txt.\n");
+    EXPECT_EQ(numero, 1);
+    EXPECT_EQ(lireFichier(FICHIER_CLIENTS), "42 10.00 0\n");
+    EXPECT_EQ(lireFichier(FICHIER_COMMANDES).rfind("commande\t1\t", 0), 0u);
+    rmdir(nouveau.c_str());
+
+    mkdir("ailleurs", 0755);
+    ecrireFichier("ailleurs/commandes.txt", lireFichier(FICHIER_COMMANDES));
+    unlink(FICHIER_COMMANDES);
+    ASSERT_EQ(symlink("../ailleurs/commandes.txt", FICHIER_COMMANDES), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(toutEnregistre(enregistrerClients(suivi, t, &commande, &numero)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(numero, 2);
+    EXPECT_EQ(lireFichier(FICHIER_CLIENTS), "42 11.50 0\n");
+    const std::string journal = lireFichier("ailleurs/commandes.txt");
+    EXPECT_NE(journal.find("\ncommande\t2\t"), std::string::npos) << journal;
 }
 
 // The same folder, whatever path leads to it.
@@ -176,20 +367,21 @@ TEST_F(Enregistrement, LeVerrouVaSurLeDossierDeLaCibleDUnLien)
     mkdir("autre", 0755);
     ecrireFichier("ailleurs/client.txt", "");
     ASSERT_EQ(symlink("../ailleurs/client.txt", FICHIER_CLIENTS), 0);
-    char dossier[4096];
-    ASSERT_TRUE(dossierDuFichier(FICHIER_CLIENTS, dossier, sizeof dossier));
-    EXPECT_TRUE(memeDossier(dossier, "ailleurs")) << dossier;
+    EXPECT_TRUE(memeDossier(cibleDe(FICHIER_CLIENTS).dossier, "ailleurs"));
 
     // A dangling link: the save creates its target, so the lock goes where
     // the target will be.
     ASSERT_EQ(symlink("../autre/articles.txt", FICHIER_ARTICLES), 0);
-    ASSERT_TRUE(dossierDuFichier(FICHIER_ARTICLES, dossier, sizeof dossier));
-    EXPECT_TRUE(memeDossier(dossier, "autre")) << dossier;
+    EXPECT_TRUE(memeDossier(cibleDe(FICHIER_ARTICLES).dossier, "autre"));
 
-    ASSERT_TRUE(dossierDuFichier("donnee/mdp.txt", dossier, sizeof dossier));
-    EXPECT_EQ(std::string(dossier), "donnee");
-    ASSERT_TRUE(dossierDuFichier("mdp.txt", dossier, sizeof dossier));
-    EXPECT_EQ(std::string(dossier), ".");
+    EXPECT_EQ(std::string(cibleDe("donnee/mdp.txt").dossier), "donnee");
+    EXPECT_EQ(std::string(cibleDe("mdp.txt").dossier), ".");
+
+    // Links that cannot be followed: the lock still has the link's folder.
+    ASSERT_EQ(symlink("boucle", "donnee/boucle"), 0);
+    Cible boucle = cibleDe("donnee/boucle");
+    EXPECT_EQ(boucle.erreur, ELOOP);
+    EXPECT_EQ(std::string(boucle.dossier), "donnee");
 }
 
 } // namespace

@@ -166,16 +166,17 @@ TEST_F(Fichiers, SauvegardeGardeLesDroits)
     struct stat apres;
     ASSERT_EQ(stat(FICHIER_CLIENTS, &apres), 0);
     EXPECT_EQ(apres.st_mode & 0777, 0640u);
-    EXPECT_FALSE(access("donnee/client.txt.nouveau", F_OK) == 0);
+    EXPECT_FALSE(access(("donnee/client.txt-" + std::to_string(getpid()) + ".nouveau").c_str(), F_OK) == 0);
 }
 
 TEST_F(Fichiers, DossierQuiNePrendPasDeNouveauFichier)
 {
-    // A directory stands where the new file would go: the save fails, even
-    // for root, and the old file stays whole.
+    // A directory stands where this process's new file would go: the save
+    // fails, even for root, and the old file stays whole.
+    const std::string nouveauClients = "donnee/client.txt-" + std::to_string(getpid()) + ".nouveau";
     ecrireFichier(FICHIER_CLIENTS, "1 5.00 0\n");
-    mkdir("donnee/client.txt.nouveau", 0755);
-    ecrireFichier("donnee/client.txt.nouveau/garde", "");
+    mkdir(nouveauClients.c_str(), 0755);
+    ecrireFichier((nouveauClients + "/garde").c_str(), "");
     const std::int32_t num[] = {2};
     const float cagnotte[] = {1.0f};
     const std::int32_t etat[] = {0};
@@ -185,8 +186,10 @@ TEST_F(Fichiers, DossierQuiNePrendPasDeNouveauFichier)
     EXPECT_EQ(lireFichier(FICHIER_CLIENTS), "1 5.00 0\n");
 
     ecrireFichier(FICHIER_ARTICLES, "\t 1\t  1.00\t 1.00\t 1.00\n");
-    mkdir("donnee/articles.txt.nouveau", 0755);
-    ecrireFichier("donnee/articles.txt.nouveau/garde", "");
+    const std::string nouveauArticles =
+        "donnee/articles.txt-" + std::to_string(getpid()) + ".nouveau";
+    mkdir(nouveauArticles.c_str(), 0755);
+    ecrireFichier((nouveauArticles + "/garde").c_str(), "");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(sauvegardArticles(num, cagnotte, cagnotte, cagnotte, 1, false));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n Problème ouverture ficher\n");

@@ -1,5 +1,6 @@
 // The merge of a save that other sessions may have preceded: the three
 // versions of a table (as loaded, at quit, in the file now) by key and field.
+#include "donnees/enregistrement.h"
 #include "donnees/fusion.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,8 @@
 
 namespace {
 
-const Genre CLIENTS{"donnee/client.txt", "client", 2, 0};
-const Genre ARTICLES{"donnee/articles.txt", "article", 3, -1};
+const Genre& CLIENTS = GENRE_CLIENTS;
+const Genre& ARTICLES = GENRE_ARTICLES;
 
 std::uint32_t bits(float f)
 {
@@ -79,9 +80,10 @@ void verifier(const Cas& c)
                                                            : -1;
     }
     Lignes resultat{};
-    testing::internal::CaptureStderr();
-    fusionner(CLIENTS, charge, actuel, origine, disque, c.disqueComplet, resultat);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.erreur);
+    Rapport rapport;
+    commencerRapport(rapport, CLIENTS.fichier);
+    fusionner(CLIENTS, charge, actuel, origine, disque, c.disqueComplet, resultat, rapport);
+    EXPECT_EQ(std::string(rapport.texte, rapport.rempli), c.erreur);
     EXPECT_EQ(texte(resultat), c.attendu);
 }
 
@@ -112,8 +114,14 @@ TEST(Fusion, LaCagnotteChangeeDesDeuxCotesCompteChaqueVariation)
          {{1234, 8.0f, 0}}, true, "1234 9.50 0\n", ""},
         {"dépensée deux fois", {{1234, 10.0f, 0}}, {{1234, 2.0f, 0}}, {}, {{1234, 2.0f, 0}}, true,
          "1234 -6.00 0\n",
-         "Attention : donnee/client.txt, client 1234 : cagnotte négative (-6.00), dépensée par "
-         "plusieurs sessions.\n"},
+         "Attention : donnee/client.txt, client 1234 : cagnotte négative (-6.00) : cette session "
+         "y a pris 8.00, et elle est passée de 10.00 à 2.00 dans le fichier depuis son "
+         "chargement.\n"},
+        {"dépensée ici après une remise à zéro ailleurs", {{1234, 20.0f, 0}}, {{1234, 8.0f, 0}}, {},
+         {{1234, 0.0f, 0}}, true, "1234 -12.00 0\n",
+         "Attention : donnee/client.txt, client 1234 : cagnotte négative (-12.00) : cette session "
+         "y a pris 12.00, et elle est passée de 20.00 à 0.00 dans le fichier depuis son "
+         "chargement.\n"},
         {"changée ailleurs seulement", {{1234, 10.0f, 0}}, {{1234, 10.0f, 0}}, {},
          {{1234, 12.0f, 0}}, true, "1234 12.00 0\n", ""},
     };
@@ -185,16 +193,89 @@ TEST(Fusion, LesLignesAjouteesAilleursSuiventDansLOrdreDuFichier)
          {{2, 2.0f, 0}, {1, 1.0f, 0}, {8, 0.0f, 0}}, {1, 0, -1},
          {{7, 0.0f, 0}, {1, 1.0f, 0}, {6, 0.0f, 1}, {2, 2.0f, 0}}, true,
          "2 2.00 0\n1 1.00 0\n8 0.00 0\n7 0.00 0\n6 0.00 1\n", ""},
-        {"même numéro ajouté des deux côtés", {{1, 1.0f, 0}}, {{1, 1.0f, 0}, {5, 0.0f, 1}}, {0, -1},
-         {{1, 1.0f, 0}, {5, 0.0f, 0}}, true, "1 1.00 0\n5 0.00 1\n",
-         "Conflit : donnee/client.txt, client 5 ajouté par deux sessions, le dernier ajout "
-         "l'emporte.\n"},
         {"même ajout des deux côtés", {{1, 1.0f, 0}}, {{1, 1.0f, 0}, {5, 0.0f, 0}}, {0, -1},
          {{1, 1.0f, 0}, {5, 0.0f, 0}}, true, "1 1.00 0\n5 0.00 0\n", ""},
     };
     for (const Cas& c : cas) {
         verifier(c);
     }
+}
+
+// A client added by two sessions is merged as though this session had loaded
+// the other's row with a new row's values: kitty 0.00, state 0.
+TEST(Fusion, UnClientAjouteDesDeuxCotesGardeCeQuiEstArriveEntreTemps)
+{
+    const Cas cas[] = {
+        {"crédité entre les deux ajouts", {}, {{5000, 0.0f, 0}}, {-1}, {{5000, 1.5f, 0}}, true,
+         "5000 1.50 0\n", ""},
+        {"suspendu entre les deux ajouts", {}, {{5000, 0.0f, 0}}, {-1}, {{5000, 0.0f, 1}}, true,
+         "5000 0.00 1\n", ""},
+        {"suspendu ici seulement", {}, {{5000, 0.0f, 1}}, {-1}, {{5000, 1.5f, 0}}, true,
+         "5000 1.50 1\n", ""},
+        {"deux états différents", {}, {{5000, 0.0f, 5}}, {-1}, {{5000, 1.5f, 1}}, true,
+         "5000 1.50 5\n",
+         "Conflit : donnee/client.txt, client 5000 ajouté par deux sessions avec deux états, "
+         "celui de la dernière l'emporte.\n"},
+    };
+    for (const Cas& c : cas) {
+        verifier(c);
+    }
+}
+
+// Adding then removing a cart line leaves a kitty a few units of its last
+// place off: that is no change, and leaves what the file holds.
+TEST(Fusion, UnBruitDeFlottantNEstPasUneDepense)
+{
+    const float bruit = std::nextafterf(std::nextafterf(3.3f, 0.0f), 0.0f);
+    const Cas cas[] = {
+        {"bruit ici, vidée ailleurs", {{2001, 3.3f, 0}}, {{2001, bruit, 0}}, {}, {{2001, 0.0f, 0}},
+         true, "2001 0.00 0\n", ""},
+        {"bruit ici, créditée ailleurs", {{2001, 3.3f, 0}}, {{2001, bruit, 0}}, {},
+         {{2001, 4.3f, 0}}, true, "2001 4.30 0\n", ""},
+        {"vidée ici, un bruit ailleurs : jamais -0.00", {{2001, 3.45f, 0}}, {{2001, 0.0f, 0}}, {},
+         {{2001, 3.45f - 0.0000001f, 0}}, true, "2001 0.00 0\n", ""},
+    };
+    for (const Cas& c : cas) {
+        verifier(c);
+    }
+}
+
+// A key that stands more than once: its rows pair with the file's by their
+// fields first, then in order, so the files end as they would with distinct
+// keys; a row paired only by its place is named "(en double)".
+TEST(Fusion, UneCleRepeteeNeDeplaceJamaisUnChangementSurUneAutreLigne)
+{
+    const std::vector<Client> charge{{1234, 20.0f, 0}, {2001, 3.3f, 0}, {1234, 5.0f, 0}};
+    const Cas cas[] = {
+        {"créditée ici, la première supprimée ailleurs", charge,
+         {{1234, 21.5f, 0}, {2001, 3.3f, 0}, {1234, 5.0f, 0}}, {},
+         {{2001, 3.3f, 0}, {1234, 5.0f, 0}}, true, "2001 3.30 0\n1234 5.00 0\n",
+         "Conflit : donnee/client.txt, client 1234 (en double) supprimé par une autre session, il "
+         "reste supprimé.\n"},
+        {"supprimée ici, la première créditée ailleurs", charge,
+         {{2001, 3.3f, 0}, {1234, 5.0f, 0}}, {1, 2},
+         {{1234, 21.5f, 0}, {2001, 3.3f, 0}, {1234, 5.0f, 0}}, true, "2001 3.30 0\n1234 5.00 0\n",
+         "Conflit : donnee/client.txt, client 1234 (en double) modifié par une autre session, il "
+         "reste supprimé.\n"},
+        {"la première créditée des deux côtés", charge,
+         {{1234, 21.5f, 0}, {2001, 3.3f, 0}, {1234, 5.0f, 0}}, {},
+         {{1234, 22.0f, 0}, {2001, 3.3f, 0}, {1234, 5.0f, 0}}, true,
+         "1234 23.50 0\n2001 3.30 0\n1234 5.00 0\n", ""},
+    };
+    for (const Cas& c : cas) {
+        verifier(c);
+    }
+}
+
+// A client deleted then added again here (to clear its kitty) after another
+// session credited it: the file holds the new row, and the report says so.
+TEST(Fusion, UnClientSupprimePuisRajouteIciEstRemplace)
+{
+    verifier({"remis à zéro ici, crédité ailleurs", {{1234, 20.0f, 0}, {2001, 3.3f, 0}},
+              {{2001, 3.3f, 0}, {1234, 0.0f, 0}}, {1, -1}, {{1234, 21.5f, 0}, {2001, 3.3f, 0}}, true,
+              "2001 3.30 0\n1234 0.00 0\n",
+              "Conflit : donnee/client.txt, client 1234 modifié par une autre session, remplacé par "
+              "celui que cette session a ajouté.\n"});
 }
 
 TEST(Fusion, LaKiemeLigneDUneCleRepeteeVaAvecLaKieme)
@@ -256,7 +337,9 @@ TEST(Fusion, AuDelaDeCentLignesLesAjoutsDeCetteSessionNeSontPasEcrits)
               texte(clients(attenduLignes)), ""});
 }
 
-TEST(Fusion, LesArticlesSeFusionnentChampParChamp)
+// The modify dialogue types an article's three figures together: changed on
+// both sides, the article takes this session's whole row.
+TEST(Fusion, UnArticleChangeDesDeuxCotesPrendLaLigneEntiereDeLaDerniere)
 {
     Lignes charge{}, actuel{}, disque{}, resultat{};
     charge.nb = actuel.nb = disque.nb = 1;
@@ -267,15 +350,23 @@ TEST(Fusion, LesArticlesSeFusionnentChampParChamp)
     for (std::int32_t i = 0; i < CAPACITE; ++i) {
         origine[i] = i == 0 ? 0 : -1;
     }
-    testing::internal::CaptureStderr();
-    fusionner(ARTICLES, charge, actuel, origine, disque, true, resultat);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    Rapport rapport;
+    commencerRapport(rapport, ARTICLES.fichier);
+    fusionner(ARTICLES, charge, actuel, origine, disque, true, resultat, rapport);
+    EXPECT_EQ(std::string(rapport.texte, rapport.rempli),
               "Conflit : donnee/articles.txt, article 101 modifié par deux sessions, la dernière "
               "l'emporte.\n");
     ASSERT_EQ(resultat.nb, 1);
-    EXPECT_EQ(resultat.ligne[0].champ[0], bits(5.0f));
+    EXPECT_EQ(resultat.ligne[0].champ[0], bits(1.0f));
     EXPECT_EQ(resultat.ligne[0].champ[1], bits(2.5f));
     EXPECT_EQ(resultat.ligne[0].champ[2], bits(4.0f));
+
+    // The same row typed on both sides: nothing to report.
+    disque.ligne[0] = actuel.ligne[0];
+    commencerRapport(rapport, ARTICLES.fichier);
+    fusionner(ARTICLES, charge, actuel, origine, disque, true, resultat, rapport);
+    EXPECT_EQ(rapport.rempli, 0u);
+    EXPECT_EQ(resultat.ligne[0].champ[0], bits(1.0f));
 }
 
 } // namespace

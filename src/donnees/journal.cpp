@@ -1,0 +1,257 @@
+#include "donnees/journal.h"
+
+#include "donnees/centimes.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char DEBUT_COMMANDE[] = "commande\t";
+constexpr std::size_t LONGUEUR_DEBUT = sizeof DEBUT_COMMANDE - 1;
+
+// Room for the longest order: its record and CAPACITE lines, each amount at
+// most 43 bytes ("-" and 39 digits, ".", 2 decimals), and a first line end.
+constexpr std::size_t TAILLE_COMMANDE = 16384;
+
+// The number of the `commande` record that starts `debut` (n bytes of a
+// line, maybe cut), 0 when it is not one or its number cannot be read.
+std::int64_t numeroDeCommande(const char* debut, std::size_t n)
+{
+    if (n <= LONGUEUR_DEBUT || std::memcmp(debut, DEBUT_COMMANDE, LONGUEUR_DEBUT) != 0) {
+        return 0;
+    }
+    std::int64_t numero = 0;
+    std::size_t i = LONGUEUR_DEBUT;
+    for (; i < n && debut[i] >= '0' && debut[i] <= '9' && numero <= INT32_MAX; ++i) {
+        numero = numero * 10 + (debut[i] - '0');
+    }
+    return i > LONGUEUR_DEBUT ? numero : 0;
+}
+
+// The number of the `commande` record that starts at `position` of the
+// file `fd` (0 when the line there is not one). `bloc` holds the file's
+// bytes from `debut` to `fin`: a start within it is read there.
+std::int64_t numeroA(int fd, off_t position, const char* bloc, off_t debut, off_t fin)
+{
+    constexpr std::size_t FENETRE = LONGUEUR_DEBUT + 12; // the record's start and its number
+    if (position + static_cast<off_t>(FENETRE) <= fin) {
+        return numeroDeCommande(bloc + (position - debut), FENETRE);
+    }
+    char fenetre[FENETRE];
+    ssize_t lu;
+    do {
+        lu = pread(fd, fenetre, FENETRE, position);
+    } while (lu < 0 && errno == EINTR);
+    return lu > 0 ? numeroDeCommande(fenetre, static_cast<std::size_t>(lu)) : 0;
+}
+
+// Reads back from the end of the file `fd` of `taille` bytes the number of
+// its last `commande` record (0 when there is none), and whether it ends
+// with a line end. Returns false with *erreur when a read fails.
+bool lireLaFin(int fd, off_t taille, std::int64_t& dernier, bool& finDeLigne, int* erreur)
+{
+    constexpr off_t BLOC = 4096;
+    char bloc[BLOC];
+    dernier = 0;
+    finDeLigne = true;
+    for (off_t fin = taille; fin > 0 && dernier == 0;) {
+        const off_t debut = fin > BLOC ? fin - BLOC : 0;
+        const std::size_t n = static_cast<std::size_t>(fin - debut);
+        ssize_t lu;
+        do {
+            lu = pread(fd, bloc, n, debut);
+        } while (lu < 0 && errno == EINTR);
+        if (lu != static_cast<ssize_t>(n)) {
+            *erreur = lu < 0 ? errno : EIO;
+            return false;
+        }
+        if (fin == taille) {
+            finDeLigne = bloc[n - 1] == '\n';
+        }
+        // The line starts of the block, from the last one back: each
+        // position that follows a line end, and the file's start.
+        for (off_t p = fin; p > debut && dernier == 0; --p) {
+            if (p < taille && bloc[p - 1 - debut] == '\n') {
+                dernier = numeroA(fd, p, bloc, debut, fin);
+            }
+        }
+        if (debut == 0 && dernier == 0) {
+            dernier = numeroA(fd, 0, bloc, debut, fin);
+        }
+        fin = debut;
+    }
+    return true;
+}
+
+// The text being made of an order.
+struct Texte {
+    char octets[TAILLE_COMMANDE];
+    std::size_t n;
+    bool deborde;
+};
+
+void ajouter(Texte& t, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void ajouter(Texte& t, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    int n = std::vsnprintf(t.octets + t.n, sizeof t.octets - t.n, format, arguments);
+    va_end(arguments);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof t.octets - t.n) {
+        t.deborde = true;
+        return;
+    }
+    t.n += static_cast<std::size_t>(n);
+}
+
+// total - deduction in whole cents from the two amounts as written; the
+// difference of the values, written the same way, when either is not a
+// finite amount that can be counted so.
+void aPayer(char* texte, std::size_t capacite, float total, float deduction)
+{
+    std::int64_t cTotal = 0, cDeduction = 0;
+    if (enCentimes(total, cTotal) && enCentimes(deduction, cDeduction)) {
+        ecrireCentimes(texte, capacite, cTotal - cDeduction);
+        return;
+    }
+    std::snprintf(texte, capacite, "%.2f",
+                  static_cast<double>(total) - static_cast<double>(deduction));
+}
+
+// Writes n bytes at `position`, whole. Returns 0 or the error.
+int ecrireA(int fd, const char* octets, std::size_t n, off_t position)
+{
+    while (n > 0) {
+        ssize_t ecrit = pwrite(fd, octets, n, position);
+        if (ecrit < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ecrit <= 0) {
+            return ecrit < 0 ? errno : EIO;
+        }
+        octets += ecrit;
+        n -= static_cast<std::size_t>(ecrit);
+        position += ecrit;
+    }
+    return 0;
+}
+
+// Opens the journal for appending: never waiting, and only a regular file (a
+// target that does not exist yet is made).
+int ouvrirJournal(const char* chemin, int* erreur)
+{
+    int fd = open(chemin, O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *erreur = errno;
+        return -1;
+    }
+    struct stat etat;
+    if (fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode)) {
+        *erreur = S_ISDIR(etat.st_mode) ? EISDIR : EOPNOTSUPP;
+        close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+} // namespace
+
+bool journalActif()
+{
+    struct stat etat;
+    return lstat(FICHIER_COMMANDES, &etat) == 0;
+}
+
+void heureDuJournal(char* texte, std::size_t capacite)
+{
+    const std::time_t maintenant = std::time(nullptr);
+    std::tm local;
+    localtime_r(&maintenant, &local);
+    const long decalage = local.tm_gmtoff;
+    const long minutes = (decalage < 0 ? -decalage : decalage) / 60;
+    std::snprintf(texte, capacite, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  decalage < 0 ? '-' : '+', minutes / 60, minutes % 60);
+}
+
+std::int32_t inscrireCommande(const Cible& cible, const Commande& commande, int* erreur)
+{
+    if (cible.erreur != 0) {
+        *erreur = cible.erreur;
+        return 0;
+    }
+    int fd = ouvrirJournal(cible.fichier, erreur);
+    if (fd < 0) {
+        return 0;
+    }
+    struct stat etat;
+    std::int64_t dernier = 0;
+    bool finDeLigne = true;
+    if (fstat(fd, &etat) != 0) {
+        *erreur = errno;
+        close(fd);
+        return 0;
+    }
+    if (!lireLaFin(fd, etat.st_size, dernier, finDeLigne, erreur)) {
+        close(fd);
+        return 0;
+    }
+    if (dernier >= INT32_MAX) {
+        *erreur = EOVERFLOW;
+        close(fd);
+        return 0;
+    }
+    const std::int32_t numero = static_cast<std::int32_t>(dernier + 1);
+
+    Texte t;
+    t.n = 0;
+    t.deborde = false;
+    if (!finDeLigne) {
+        ajouter(t, "\n");
+    }
+    char heure[32];
+    heureDuJournal(heure, sizeof heure);
+    char apayer[64];
+    aPayer(apayer, sizeof apayer, commande.total, commande.deduction);
+    ajouter(t, "commande\t%d\t%s\t%d\t%d\t%.2f\t%.2f\t%s\n", numero, heure, commande.client,
+            commande.nbLignes, static_cast<double>(commande.total),
+            static_cast<double>(commande.deduction), apayer);
+    for (std::int32_t i = 0; i < commande.nbLignes; ++i) {
+        const LigneCommande& l = commande.ligne[i];
+        ajouter(t, "ligne\t%d\t%d\t%d\t%.2f\t%.2f\n", numero, l.ref, l.quantite,
+                static_cast<double>(l.prixUnitaire), static_cast<double>(l.prixLigne));
+    }
+    if (t.deborde) {
+        *erreur = EOVERFLOW; // never met: the buffer holds the longest order
+        close(fd);
+        return 0;
+    }
+
+    // One write, synced; anything short of that is cut back.
+    int echec = ecrireA(fd, t.octets, t.n, etat.st_size);
+    if (echec == 0 && fsync(fd) != 0) {
+        echec = errno;
+    }
+    if (echec != 0) {
+        if (ftruncate(fd, etat.st_size) == 0) {
+            fsync(fd);
+        }
+        close(fd);
+        *erreur = echec;
+        return 0;
+    }
+    if (close(fd) != 0) {
+        *erreur = errno;
+        return 0;
+    }
+    return numero;
+}

@@ -1,0 +1,47 @@
+// The order journal, donnee/commandes.txt: the orders the shop must prepare
+// and hand over, one record a line (the grammar is in docs/commandes.md).
+// A shop turns it on by creating the file; the client's quit then appends
+// one order per checkout of a cart that is not empty.
+#pragma once
+
+#include "donnees/chemins.h"
+#include "donnees/tables.h"
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr const char* FICHIER_COMMANDES = "donnee/commandes.txt";
+
+// One cart line as the order records it.
+struct LigneCommande {
+    std::int32_t ref;
+    std::int32_t quantite;
+    float prixUnitaire;
+    float prixLigne;  // prixUnitaire x quantite, as the cart computes it
+};
+
+// An order: the client, its cart lines in cart order, the cart's price total
+// as the checkout showed it and the amount taken from the kitty then.
+struct Commande {
+    std::int32_t client;
+    std::int32_t nbLignes;
+    LigneCommande ligne[CAPACITE];
+    float total;
+    float deduction;
+};
+
+// True when the shop has turned the journal on: its name exists in donnee/
+// (a link, even one that leads nowhere yet, counts).
+bool journalActif();
+
+// The time of a record, local with its offset, to the second, with a
+// terminator: "2026-12-25T11:02:03+01:00". `texte` holds at least 32 bytes.
+void heureDuJournal(char* texte, std::size_t capacite);
+
+// Appends `commande` to the journal `cible` leads to, as one write synced to
+// the disk; the caller holds the save lock of its folder (or could take
+// none). Its number is 1 + that of the file's last `commande` record. A line
+// end is written first when the file does not end with one. Returns the
+// number; or 0 with *erreur set when it could not be written, the file then
+// cut back to the length it had.
+std::int32_t inscrireCommande(const Cible& cible, const Commande& commande, int* erreur);

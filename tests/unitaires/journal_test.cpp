@@ -1,0 +1,170 @@
+// The order journal's writer: the next number read back from the end of the
+// file, whole or damaged, the line end a damaged end gets, and the files it
+// refuses without waiting.
+#include "aide.h"
+#include "donnees/chemins.h"
+#include "donnees/journal.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class Journal : public testing::Test {
+protected:
+    void SetUp() override { mkdir("donnee", 0755); }
+    DossierTemporaire temporaire;
+};
+
+Commande uneCommande()
+{
+    Commande c{};
+    c.client = 42;
+    c.nbLignes = 1;
+    c.ligne[0] = LigneCommande{101, 2, 1.5f, 3.0f};
+    c.total = 3.0f;
+    c.deduction = 0.0f;
+    return c;
+}
+
+// Appends an order to the journal as it is; returns its number, or 0 with
+// the error in *erreur.
+std::int32_t inscrire(int* erreur)
+{
+    Cible cible;
+    resoudre(cible, FICHIER_COMMANDES);
+    return inscrireCommande(cible, uneCommande(), erreur);
+}
+
+// A retrait record: as long as the counter writes them.
+const std::string RETRAIT = "retrait\t1\t2026-12-25T11:02:03+01:00\n";
+
+std::string commande(int numero)
+{
+    return "commande\t" + std::to_string(numero) +
+           "\t2026-12-25T11:02:03+01:00\t42\t1\t3.00\t0.00\t3.00\nligne\t" +
+           std::to_string(numero) + "\t101\t2\t1.50\t3.00\n";
+}
+
+std::string repete(const std::string& texte, int fois)
+{
+    std::string r;
+    for (int i = 0; i < fois; ++i) {
+        r += texte;
+    }
+    return r;
+}
+
+TEST_F(Journal, LeNumeroSuitLaDerniereCommandeLueDepuisLaFin)
+{
+    const struct {
+        const char* nom;
+        std::string avant;
+        std::int32_t numero;
+    } cas[] = {
+        {"journal vide", "", 1},
+        {"une commande", commande(1), 2},
+        {"des numéros qui ne se suivent pas", commande(9) + commande(4), 5},
+        {"des retraits après la dernière commande, sur plusieurs blocs",
+         commande(1) + commande(77) + repete(RETRAIT, 400), 78},
+        {"la dernière commande à cheval sur deux blocs",
+         std::string(4096 - 5, 'x') + "\n" + commande(31), 32},
+        {"une commande abîmée dont le numéro se lit", commande(3) + "commande\t12\t2026-1", 13},
+        {"une ligne qui n'est pas une commande", commande(3) + "commande\tx\n" + "commandes\t9\n",
+         4},
+        {"un numéro sans rien après, sans fin de ligne", commande(3) + "commande\t5", 6},
+        {"rien qui ressemble à une commande", "bonjour\nretrait\t3\n", 1},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ecrireFichier(FICHIER_COMMANDES, c.avant);
+        int erreur = 0;
+        EXPECT_EQ(inscrire(&erreur), c.numero) << std::strerror(erreur);
+        const std::string apres = lireFichier(FICHIER_COMMANDES);
+        const bool finDeLigne = c.avant.empty() || c.avant.back() == '\n';
+        const std::string attendu = c.avant + (finDeLigne ? "" : "\n");
+        ASSERT_EQ(apres.substr(0, attendu.size()), attendu);
+        const std::string ajout = apres.substr(attendu.size());
+        EXPECT_EQ(ajout.rfind("commande\t" + std::to_string(c.numero) + "\t", 0), 0u) << ajout;
+    }
+}
+
+TEST_F(Journal, UneCommandeEstUneLignePuisSesLignesDansLOrdreDuPanier)
+{
+    ecrireFichier(FICHIER_COMMANDES, "");
+    Commande c{};
+    c.client = -7;
+    c.nbLignes = 3;
+    c.ligne[0] = LigneCommande{101, 10, 1.5f, 15.0f};
+    c.ligne[1] = LigneCommande{205, 0, 10.0f, 0.0f};
+    c.ligne[2] = LigneCommande{310, -2, 24.9f, -49.8f};
+    c.total = -34.8f;
+    c.deduction = 5.0f;
+    Cible cible;
+    resoudre(cible, FICHIER_COMMANDES);
+    int erreur = 0;
+    ASSERT_EQ(inscrireCommande(cible, c, &erreur), 1);
+    char heure[32];
+    heureDuJournal(heure, sizeof heure);
+    const std::string texte = lireFichier(FICHIER_COMMANDES);
+    // The time is the journal's own; the rest, field by field.
+    const std::size_t debutHeure = std::strlen("commande\t1\t");
+    ASSERT_GT(texte.size(), debutHeure + 25);
+    EXPECT_EQ(texte.substr(0, debutHeure), "commande\t1\t");
+    EXPECT_EQ(texte.substr(debutHeure + 25),
+              "\t-7\t3\t-34.80\t5.00\t-39.80\n"
+              "ligne\t1\t101\t10\t1.50\t15.00\n"
+              "ligne\t1\t205\t0\t10.00\t0.00\n"
+              "ligne\t1\t310\t-2\t24.90\t-49.80\n");
+}
+
+TEST_F(Journal, LHeureEstLocaleAvecSonDecalage)
+{
+    char heure[32];
+    heureDuJournal(heure, sizeof heure);
+    const std::string h = heure;
+    ASSERT_EQ(h.size(), 25u) << h;
+    for (std::size_t i : {4u, 7u}) {
+        EXPECT_EQ(h[i], '-') << h;
+    }
+    EXPECT_EQ(h[10], 'T') << h;
+    EXPECT_TRUE(h[19] == '+' || h[19] == '-') << h;
+    EXPECT_EQ(h[22], ':') << h;
+}
+
+TEST_F(Journal, UnJournalQuiNEstPasUnFichierOrdinaireEstRefuseSansAttendre)
+{
+    ASSERT_EQ(mkfifo(FICHIER_COMMANDES, 0644), 0);
+    int statut = dansUnEnfant([]() {
+        int erreur = 0;
+        return inscrire(&erreur) == 0 && erreur == EOPNOTSUPP ? 0 : 1;
+    });
+    EXPECT_EQ(statut, 0);
+    unlink(FICHIER_COMMANDES);
+
+    mkdir(FICHIER_COMMANDES, 0755);
+    int erreur = 0;
+    EXPECT_EQ(inscrire(&erreur), 0);
+    EXPECT_EQ(erreur, EISDIR);
+}
+
+TEST_F(Journal, UnLienEstSuiviEtLeJournalEstActifDesQueSonNomExiste)
+{
+    EXPECT_FALSE(journalActif());
+    mkdir("ailleurs", 0755);
+    ASSERT_EQ(symlink("../ailleurs/commandes.txt", FICHIER_COMMANDES), 0);
+    EXPECT_TRUE(journalActif()) << "a link that leads nowhere yet counts";
+    int erreur = 0;
+    EXPECT_EQ(inscrire(&erreur), 1);
+    EXPECT_EQ(lireFichier("ailleurs/commandes.txt").rfind("commande\t1\t", 0), 0u);
+    struct stat etat;
+    ASSERT_EQ(lstat(FICHIER_COMMANDES, &etat), 0);
+    EXPECT_TRUE(S_ISLNK(etat.st_mode));
+}
+
+} // namespace
