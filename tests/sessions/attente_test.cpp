@@ -80,6 +80,7 @@ std::vector<std::string> autresFichiers(const fs::path& travail)
     return noms;
 }
 
+// The session ended by itself in time, with status 0, after its goodbye.
 bool finieBien(const Fin& fin)
 {
     return !fin.delaiDepasse && WIFEXITED(fin.statut) && WEXITSTATUS(fin.statut) == 0 &&

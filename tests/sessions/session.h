@@ -40,8 +40,9 @@ public:
     // Starts `programme` in `travail` with pipes on its three streams; with
     // `utilisateur` >= 0, the child first takes that user and group id, and
     // ends with status 125 when it cannot. With `erreur` other than Lue, its
-    // standard error is left unread (and filled first, with Remplie): the
-    // program blocks as soon as it writes there, until relacherErreur().
+    // standard error is a pipe nobody reads until relacherErreur(); with
+    // Remplie, filled to capacity first, so that the program's first write
+    // there blocks.
     Session(const std::string& programme, const std::filesystem::path& travail,
             int utilisateur = -1, Erreur erreur = Erreur::Lue);
     ~Session();
@@ -76,9 +77,6 @@ public:
     std::string erreur() const;
 
     pid_t pid() const { return processus_.pid; }
-
-    // True once the program has ended, as far as the last wait saw.
-    bool finie() const { return processus_.fini; }
 
 private:
     lanceur::Processus processus_; // killed and reaped with the Session
