@@ -169,7 +169,7 @@ constexpr Mot AVEC_DEUX_POINTS[] = {
 };
 
 // Reads the check of a comment line (its text after "#"); false when it is
-// none.
+// none, or when its text is missing (a status must be a number).
 bool lireVerification(const std::string& commentaire, Verification& v)
 {
     const std::string texte = rogne(commentaire);
@@ -179,11 +179,11 @@ bool lireVerification(const std::string& commentaire, Verification& v)
             return true;
         }
     }
-    for (const char* suffixe : {" unchanged", " inchangé"}) {
+    for (const std::string suffixe : {" unchanged", " inchangé"}) {
         if (finitPar(texte, suffixe) && texte.find(':') == std::string::npos) {
-            v = Verification{Genre::Inchange, "", rogne(texte.substr(0, texte.size() -
-                                                                          std::string(suffixe).size()))};
-            return true;
+            const std::string chemin = rogne(texte.substr(0, texte.size() - suffixe.size()));
+            v = Verification{Genre::Inchange, "", chemin};
+            return !chemin.empty();
         }
     }
     const std::size_t deuxPoints = texte.find(':');
@@ -192,17 +192,21 @@ bool lireVerification(const std::string& commentaire, Verification& v)
     }
     const std::string cle = rogne(texte.substr(0, deuxPoints));
     const std::string valeur = blancsSimples(rogne(texte.substr(deuxPoints + 1)));
+    if (valeur.empty()) {
+        return false;
+    }
     for (const Mot& mot : AVEC_DEUX_POINTS) {
         if (cle == mot.texte) {
             v = Verification{mot.genre, valeur, ""};
-            return true;
+            return mot.genre != Genre::Statut ||
+                   valeur.find_first_not_of("0123456789") == std::string::npos;
         }
     }
-    for (const char* suffixe : {" holds", " contient"}) {
+    for (const std::string suffixe : {" holds", " contient"}) {
         if (finitPar(cle, suffixe)) {
-            v = Verification{Genre::Contient, valeur,
-                             rogne(cle.substr(0, cle.size() - std::string(suffixe).size()))};
-            return !v.chemin.empty();
+            const std::string chemin = rogne(cle.substr(0, cle.size() - suffixe.size()));
+            v = Verification{Genre::Contient, valeur, chemin};
+            return !chemin.empty();
         }
     }
     return false;
