@@ -6,19 +6,6 @@
 #include "entree/saisie.h"
 
 #include "entree/ecriture.h"
-#include <cmath>
-
-float cagnotte_creditee(float cagnotte, float montant)
-{
-    return static_cast<float>(
-        std::fma(static_cast<double>(montant), TAUX_CAGNOTTE, static_cast<double>(cagnotte)));
-}
-
-float cagnotte_debitee(float cagnotte, float montant)
-{
-    return static_cast<float>(
-        std::fma(-static_cast<double>(montant), TAUX_CAGNOTTE, static_cast<double>(cagnotte)));
-}
 
 void ajouter_article_au_panier(std::int32_t numClient, const std::int32_t ref[], const float poids[],
                                const float volume[], const float prix[],
@@ -69,9 +56,8 @@ void ajouter_article_au_panier(std::int32_t numClient, const std::int32_t ref[],
         ecrireFixe("\n");
     }
 
-    // Credit, whatever the kitty's state; a client missing from the table
-    // (which the set-up prevents) is shown a kitty of 0.00.
-    const std::int32_t client = trouver_index_client(numClient, numClientColonne, nbClients);
+    // Credit, whatever the kitty's state.
+    const std::int32_t client = ligne_du_client(numClient, numClientColonne, nbClients);
     float cagnotteClient = 0.0f;
     if (client >= 0) {
         cagnotte[client] = cagnotte_creditee(cagnotte[client], prixLigne);

@@ -1,8 +1,7 @@
-// The checkout: the cart's total against the budget and, for an overrun that
-// a usable kitty covers, the deduction from the kitty.
 #include "client/caisse.h"
 
 #include "client/avertissements.h"
+#include "client/panier.h"
 #include "donnees/tables.h"
 #include "entree/saisie.h"
 
@@ -66,9 +65,7 @@ Encaissement quitter_application(const std::int32_t panierRef[], std::int32_t nb
     char message[TAILLE_MESSAGE];
 
     for (std::int32_t i = 0; i < nbLignes; ++i) {
-        // Every line's reference is in the catalogue; a line without its
-        // article would have no price to add.
-        const std::int32_t article = trouver_index_article(panierRef[i], ref, nbArticles);
+        const std::int32_t article = article_de_ligne(panierRef[i], ref, nbArticles);
         if (article < 0) {
             continue;
         }
@@ -80,9 +77,7 @@ Encaissement quitter_application(const std::int32_t panierRef[], std::int32_t nb
         }
     }
 
-    // The set-up guarantees the client's row; without it the kitty counts as
-    // 0.00, not suspended, and nothing is deducted.
-    const std::int32_t client = trouver_index_client(numClient, numClientColonne, nbClients);
+    const std::int32_t client = ligne_du_client(numClient, numClientColonne, nbClients);
     const bool suspendue = client >= 0 && etat[client] == 1;
     const float cagnotteClient = client >= 0 ? cagnotte[client] : 0.0f;
 

@@ -23,10 +23,8 @@ void supprimer_article(std::int32_t panierRef[], std::int32_t panierQuantite[], 
     }
     --nbLignes;
 
-    // Every line's reference is in the catalogue; without its price there
-    // would be no credit to take back.
-    const std::int32_t article = trouver_index_article(refASupprimer, ref, nbArticles);
-    const std::int32_t client = trouver_index_client(numClient, numClientColonne, nbClients);
+    const std::int32_t article = article_de_ligne(refASupprimer, ref, nbArticles);
+    const std::int32_t client = ligne_du_client(numClient, numClientColonne, nbClients);
     if (client >= 0 && article >= 0) {
         const float prixLigne = prix[article] * static_cast<float>(quantite);
         cagnotte[client] = cagnotte_debitee(cagnotte[client], prixLigne);
@@ -67,8 +65,8 @@ void modifier_quantite_article_panier(std::int32_t panierRef[], std::int32_t pan
         lectureEntier("Entrez la quantité : ", strictementPositif,
                       "ERREUR : Veuillez entrer une quantité valide (nombre) : ", Mode::LigneJetee);
 
-    const std::int32_t article = trouver_index_article(reference, ref, nbArticles);
-    const std::int32_t client = trouver_index_client(numClient, numClientColonne, nbClients);
+    const std::int32_t article = article_de_ligne(reference, ref, nbArticles);
+    const std::int32_t client = ligne_du_client(numClient, numClientColonne, nbClients);
     if (client >= 0 && article >= 0) {
         // (old - new) x unit price: a larger quantity gives a negative
         // difference, so the kitty rises.

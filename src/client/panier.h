@@ -18,6 +18,22 @@ float cagnotte_creditee(float cagnotte, float montant);
 // montant, one fused multiply-subtract in double precision, rounded to a float.
 float cagnotte_debitee(float cagnotte, float montant);
 
+// The catalogue row of `refLigne`, the reference of a cart line: the first of
+// the nbArticles rows of `ref` that holds it. Every line has one: the add
+// dialogue appends only a reference it has found in the catalogue, and a
+// client's session never changes the catalogue. Should one be missing, -1:
+// the callers then leave that line out (no figures, no price, no credit).
+std::int32_t article_de_ligne(std::int32_t refLigne, const std::int32_t ref[],
+                              std::int32_t nbArticles);
+
+// The row of the session's client: the first of the nbClients rows of
+// numClientColonne that holds numClient. The session always has one: the
+// set-up accepts only a number the table holds, and a client's session never
+// adds or removes a row. Should it be missing, -1: the callers then count the
+// kitty as 0.00, not suspended, and change no kitty.
+std::int32_t ligne_du_client(std::int32_t numClient, const std::int32_t numClientColonne[],
+                             std::int32_t nbClients);
+
 // The cart: lines in their order of addition; one reference may stand on
 // several lines. A line holds no figure: weight, volume and price come from
 // the catalogue row of its reference.

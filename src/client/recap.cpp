@@ -1,8 +1,7 @@
-// The recap of the whole cart, with running totals and the list of the limits
-// the growing cart exceeds.
 #include "client/recap.h"
 
 #include "client/avertissements.h"
+#include "client/panier.h"
 #include "donnees/tables.h"
 #include "entree/ecriture.h"
 
@@ -34,9 +33,7 @@ void affiche_recap_panier(const std::int32_t panierRef[], std::int32_t nbLignes,
     ecrireFixe("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n");
 
     for (std::int32_t i = 0; i < nbLignes; ++i) {
-        // Every line's reference is in the catalogue; a line without its
-        // article would have no figures to show.
-        const std::int32_t article = trouver_index_article(panierRef[i], ref, nbArticles);
+        const std::int32_t article = article_de_ligne(panierRef[i], ref, nbArticles);
         if (article < 0) {
             continue;
         }
@@ -71,8 +68,7 @@ void affiche_recap_panier(const std::int32_t panierRef[], std::int32_t nbLignes,
         }
     }
 
-    // The set-up guarantees the client's row; without it the kitty shows 0.00.
-    const std::int32_t client = trouver_index_client(numClient, numClientColonne, nbClients);
+    const std::int32_t client = ligne_du_client(numClient, numClientColonne, nbClients);
     const float cagnotteClient = client >= 0 ? cagnotte[client] : 0.0f;
 
     ecrire("Prix total à payer: %.2f euros\n", static_cast<double>(totalPrix));
