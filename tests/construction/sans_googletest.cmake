@@ -26,7 +26,7 @@ if(EXISTS ${ESSAI}/simple/tests_unitaires OR EXISTS ${ESSAI}/simple/CTestTestfil
   echec("a build without GoogleTest still has tests" "")
 endif()
 
-# cmake --install puts the program, and only it, in the prefix, and it runs.
+# cmake --install puts the two programs, and only them, in the prefix, and they run.
 execute_process(COMMAND ${CMAKE_COMMAND} -DCONSTRUCTION=${ESSAI}/simple -DPREFIXE=${ESSAI}/prefixe
                         -P ${SOURCE}/tests/robustesse/installation.cmake
                 RESULT_VARIABLE statut OUTPUT_VARIABLE sortie ERROR_VARIABLE sortie)

@@ -1,5 +1,5 @@
-# The install rule puts boutique, and nothing else, in <prefix>/bin, and the
-# installed program runs. Called as
+# The install rule puts boutique and the counter boutique-commandes, and
+# nothing else, in <prefix>/bin, and both installed programs run. Called as
 #   cmake -DCONSTRUCTION=<build dir> -DPREFIXE=<scratch prefix> -P installation.cmake
 file(REMOVE_RECURSE "${PREFIXE}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${CONSTRUCTION}" --prefix "${PREFIXE}"
@@ -8,8 +8,8 @@ if(NOT statut EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${statut}")
 endif()
 file(GLOB_RECURSE installes RELATIVE "${PREFIXE}" "${PREFIXE}/*")
-if(NOT installes STREQUAL "bin/boutique")
-  message(FATAL_ERROR "installed: '${installes}', expected only bin/boutique")
+if(NOT installes STREQUAL "bin/boutique;bin/boutique-commandes")
+  message(FATAL_ERROR "installed: '${installes}', expected only bin/boutique and bin/boutique-commandes")
 endif()
 # In an empty directory (no donnee/), choosing the manager side ends at the
 # login: the password file is missing.
@@ -20,5 +20,13 @@ execute_process(COMMAND "${PREFIXE}/bin/boutique" INPUT_FILE "${PREFIXE}/entree"
                 RESULT_VARIABLE statut OUTPUT_VARIABLE sortie)
 if(NOT statut EQUAL 0 OR NOT sortie MATCHES "\t Problème ouverture fichier !\n$")
   message(FATAL_ERROR "the installed program: status ${statut}, output:\n${sortie}")
+endif()
+# There too, the counter says where it looks for donnee/, with status 1.
+execute_process(COMMAND "${PREFIXE}/bin/boutique-commandes"
+                WORKING_DIRECTORY "${PREFIXE}/boutique-vide"
+                RESULT_VARIABLE statut OUTPUT_VARIABLE sortie ERROR_VARIABLE erreur)
+if(NOT statut EQUAL 1 OR NOT sortie STREQUAL ""
+   OR NOT erreur MATCHES "^Pas de dossier de données : le comptoir cherche .*/boutique-vide/donnee ")
+  message(FATAL_ERROR "the installed counter: status ${statut}, output:\n${sortie}\nerror:\n${erreur}")
 endif()
 file(REMOVE_RECURSE "${PREFIXE}")

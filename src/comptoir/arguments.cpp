@@ -1,0 +1,138 @@
+#include "comptoir/arguments.h"
+
+#include "comptoir/suivi.h"
+
+#include <cstring>
+
+const char USAGE[] = "Usage : boutique-commandes [retirer N | jour [AAAA-MM-JJ]]\n"
+                     "Aide : boutique-commandes --help\n";
+
+const char VERSION[] = "boutique-commandes 1.0\n";
+
+const char AIDE[] =
+    "Usage : boutique-commandes [retirer N | jour [AAAA-MM-JJ]]\n"
+    "Le comptoir des commandes de la boutique. Lancez-le depuis le dossier de la\n"
+    "boutique, celui qui contient donnee/, comme boutique.\n"
+    "\n"
+    "  boutique-commandes          les commandes à remettre, la plus ancienne en\n"
+    "                              premier : lignes, total, cagnotte déduite et\n"
+    "                              montant à encaisser\n"
+    "  retirer N                   note que la commande n° N a été remise\n"
+    "  jour [AAAA-MM-JJ]           le bilan d'une journée (aujourd'hui par\n"
+    "                              défaut) : commandes, total, cagnotte déduite,\n"
+    "                              montant à encaisser, commandes encore à remettre\n"
+    "  --help                      affiche cette aide\n"
+    "  --version                   affiche la version\n"
+    "\n"
+    "Le journal donnee/commandes.txt doit exister : touch donnee/commandes.txt\n"
+    "l'active.\n"
+    "\n"
+    "Statut de sortie : 0 si tout va bien ; 1 en cas de problème (pas de donnee/,\n"
+    "journal absent ou illisible, commande inconnue ou déjà retirée, retrait non\n"
+    "enregistré) ; 2 si la ligne de commande est fausse.\n";
+
+namespace {
+
+// Starts the line that says what is wrong, "boutique-commandes : <quoi>";
+// the caller ends it.
+Texte& erreur(Demande& d, const char* quoi)
+{
+    d.action = Action::Erreur;
+    vider(d.erreur);
+    ajouter(d.erreur, "boutique-commandes : ");
+    ajouter(d.erreur, quoi);
+    return d.erreur;
+}
+
+// The same with the argument it is about, ending the line.
+void erreur(Demande& d, const char* quoi, const char* argument)
+{
+    Texte& t = erreur(d, quoi);
+    ajouter(t, argument);
+    ajouter(t, "\n");
+}
+
+// An order number typed by the staff: digits only, from 1 to
+// NUMERO_SUIVI_MAX (leading zeros allowed).
+bool lireNumero(const char* texte, std::uint64_t& numero)
+{
+    numero = 0;
+    if (*texte == '\0') {
+        return false;
+    }
+    for (const char* p = texte; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') {
+            return false;
+        }
+        numero = numero * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (numero > NUMERO_SUIVI_MAX) {
+            return false;
+        }
+    }
+    return numero >= 1;
+}
+
+} // namespace
+
+void lireArguments(int argc, const char* const argv[], Demande& d)
+{
+    d.action = Action::Lister;
+    d.numero = 0;
+    d.dateDonnee = false;
+    d.date[0] = '\0';
+    vider(d.erreur);
+
+    const char* mots[3];
+    int nbMots = 0;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (a[0] == '-' && a[1] != '\0') {
+            if (std::strcmp(a, "--help") == 0) {
+                d.action = Action::Aide;
+            } else if (std::strcmp(a, "--version") == 0) {
+                d.action = Action::Version;
+            } else {
+                erreur(d, "option inconnue : ", a);
+            }
+            return;
+        }
+        if (nbMots < 3) {
+            mots[nbMots] = a;
+        }
+        ++nbMots;
+    }
+    if (nbMots == 0) {
+        return;
+    }
+    if (std::strcmp(mots[0], "retirer") == 0) {
+        if (nbMots == 1) {
+            erreur(d, "retirer attend un numéro de commande", "");
+        } else if (!lireNumero(mots[1], d.numero)) {
+            Texte& t = erreur(d, "numéro de commande invalide : ");
+            ajouter(t, mots[1]);
+            ajouter(t, " (un nombre de 1 à ");
+            ajouterNombre(t, NUMERO_SUIVI_MAX);
+            ajouter(t, ")\n");
+        } else if (nbMots > 2) {
+            erreur(d, "argument en trop : ", mots[2]);
+        } else {
+            d.action = Action::Retirer;
+        }
+    } else if (std::strcmp(mots[0], "jour") == 0) {
+        if (nbMots > 1 && !estDate(mots[1], std::strlen(mots[1]))) {
+            Texte& t = erreur(d, "date invalide : ");
+            ajouter(t, mots[1]);
+            ajouter(t, " (attendue sous la forme AAAA-MM-JJ)\n");
+        } else if (nbMots > 2) {
+            erreur(d, "argument en trop : ", mots[2]);
+        } else {
+            d.action = Action::Jour;
+            if (nbMots == 2) {
+                d.dateDonnee = true;
+                std::memcpy(d.date, mots[1], LONGUEUR_DATE + 1);
+            }
+        }
+    } else {
+        erreur(d, "commande inconnue : ", mots[0]);
+    }
+}

@@ -1,0 +1,34 @@
+// The counter's command line:
+//   boutique-commandes                  the orders still to hand over
+//   boutique-commandes retirer N        order N was handed over
+//   boutique-commandes jour [AAAA-MM-JJ] a day's figures (today by default)
+//   boutique-commandes --help | --version
+// An argument beginning with '-' is an option; the first option decides:
+// --help or --version, or an unknown option.
+#pragma once
+
+#include "comptoir/impression.h"
+#include "donnees/lecture_journal.h"
+
+#include <cstdint>
+
+enum class Action { Lister, Retirer, Jour, Aide, Version, Erreur };
+
+struct Demande {
+    Action action;
+    std::uint64_t numero;           // Retirer: from 1 to NUMERO_SUIVI_MAX
+    bool dateDonnee;                // Jour: a date was given
+    char date[LONGUEUR_DATE + 1];   // Jour: that date
+    Texte erreur;                   // Erreur: the line that says what is wrong
+};
+
+// Reads the arguments argv[1, argc). On a wrong command line, `erreur`
+// holds one line "boutique-commandes : <what is wrong>\n".
+void lireArguments(int argc, const char* const argv[], Demande& demande);
+
+// The usage, as written on standard error after a wrong command line.
+extern const char USAGE[];
+
+// The text of --help, and of --version.
+extern const char AIDE[];
+extern const char VERSION[];

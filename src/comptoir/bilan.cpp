@@ -1,0 +1,123 @@
+// boutique-commandes jour [AAAA-MM-JJ]: a day's figures.
+#include "comptoir/acces.h"
+#include "comptoir/commandes.h"
+#include "comptoir/horloge.h"
+#include "comptoir/lectures.h"
+#include "comptoir/somme.h"
+
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// Every line of the figures is this wide, its value on the right.
+constexpr std::size_t LARGEUR_BILAN = 32;
+
+struct Bilan {
+    std::uint64_t commandes;
+    std::uint64_t aRemettre;
+    Somme total;
+    Somme deduction;
+    Somme aPayer;
+};
+
+// "<libellé><spaces><valeur>\n", LARGEUR_BILAN columns.
+void imprimerChiffre(Impression& impression, const char* libelle, const char* valeur, std::size_t n)
+{
+    Texte t;
+    vider(t);
+    ajouter(t, libelle);
+    const std::size_t pris = colonnesDe(libelle, std::strlen(libelle));
+    ajouterADroite(t, valeur, n, pris < LARGEUR_BILAN ? LARGEUR_BILAN - pris : 0);
+    ajouter(t, "\n");
+    imprimer(impression, t);
+}
+
+void imprimerNombre(Impression& impression, const char* libelle, std::uint64_t nombre)
+{
+    Texte t;
+    vider(t);
+    ajouterNombre(t, nombre);
+    imprimerChiffre(impression, libelle, t.octets, t.n);
+}
+
+void imprimerSomme(Impression& impression, const char* libelle, const Somme& somme)
+{
+    char texte[TAILLE_MONTANT];
+    imprimerChiffre(impression, libelle, texte, ecrireSomme(texte, somme));
+}
+
+// Bilan du 2026-12-25
+// Commandes :                    3
+// Total :                    95.00
+// Cagnotte déduite :          4.90
+// À encaisser :              90.10
+// Encore à remettre :            1
+void imprimerBilan(Impression& impression, const char* date, const Bilan& b)
+{
+    Texte t;
+    vider(t);
+    ajouter(t, "Bilan du ");
+    ajouter(t, date, LONGUEUR_DATE);
+    ajouter(t, "\n");
+    imprimer(impression, t);
+    imprimerNombre(impression, "Commandes :", b.commandes);
+    imprimerSomme(impression, "Total :", b.total);
+    imprimerSomme(impression, "Cagnotte déduite :", b.deduction);
+    imprimerSomme(impression, "À encaisser :", b.aPayer);
+    imprimerNombre(impression, "Encore à remettre :", b.aRemettre);
+}
+
+} // namespace
+
+int bilanDuJour(Impression& impression, const char* date)
+{
+    if (!journalEnService(impression)) {
+        return 1;
+    }
+    char aujourdhui[LONGUEUR_HEURE + 1];
+    if (date == nullptr) {
+        if (!heureLocale(aujourdhui)) {
+            signaler(impression, "Date du jour inconnue : donnez-la (boutique-commandes jour AAAA-MM-JJ).\n");
+            return 1;
+        }
+        date = aujourdhui;
+    }
+    off_t taille;
+    int erreur;
+    int fd = ouvrirJournal(&taille, &erreur);
+    if (fd < 0 && erreur != 0) {
+        signalerLecture(impression, erreur);
+        return 1;
+    }
+    Lecture lecture;
+    Bilan b{0, 0, {}, {}, {}};
+    commencerSomme(b.total);
+    commencerSomme(b.deduction);
+    commencerSomme(b.aPayer);
+    bool lu = premiereLecture(lecture, fd, taille, &impression, 0);
+    if (lu) {
+        commencerSecondeLecture(lecture);
+        bool aRemettre;
+        while (commandeSuivante(lecture, aRemettre)) {
+            const Commande& c = lecture.lu.commande;
+            if (std::memcmp(c.heure, date, LONGUEUR_DATE) == 0) {
+                ++b.commandes;
+                b.aRemettre += aRemettre ? 1 : 0;
+                ajouterMontant(b.total, c.total);
+                ajouterMontant(b.deduction, c.deduction);
+                ajouterMontant(b.aPayer, c.aPayer);
+            }
+        }
+        lu = lecture.erreur == 0;
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
+    if (!lu) {
+        signalerLecture(impression, lecture.erreur);
+        return 1;
+    }
+    imprimerBilan(impression, date, b);
+    return 0;
+}

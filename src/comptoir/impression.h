@@ -1,0 +1,65 @@
+// The counter's output. Standard output is kept in a buffer and written out
+// when it is full and at the end of the run; a line for standard error is
+// built whole in a Texte, then written in one write, after what waits on
+// standard output, so that both streams keep their order.
+//
+// Nothing here is written while the save lock is held: the commands collect
+// what they have to say, release the lock, then print it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// A line (or a few) being built: at most TEXTE_MAX bytes are kept, the rest
+// of a longer text is dropped.
+constexpr std::size_t TEXTE_MAX = 2048;
+
+struct Texte {
+    char octets[TEXTE_MAX];
+    std::size_t n;
+};
+
+// Empties `texte`.
+void vider(Texte& texte);
+
+// Appends the n bytes at `octets`.
+void ajouter(Texte& texte, const char* octets, std::size_t n);
+
+// Appends a text ended by '\0'.
+void ajouter(Texte& texte, const char* chaine);
+
+// Appends `nombre` in decimal.
+void ajouterNombre(Texte& texte, std::uint64_t nombre);
+
+// Appends `entier` as "%d" writes it.
+void ajouterEntier(Texte& texte, std::int64_t entier);
+
+// Appends the n bytes at `octets` after as many spaces as it takes for them
+// to end `colonnes` columns further (UTF-8: a character is a column); none
+// when they are as wide or wider.
+void ajouterADroite(Texte& texte, const char* octets, std::size_t n, std::size_t colonnes);
+
+// The columns a UTF-8 text takes: its bytes but the continuation ones.
+std::size_t colonnesDe(const char* octets, std::size_t n);
+
+struct Impression {
+    char tampon[1 << 16];
+    std::size_t rempli;
+};
+
+void commencerImpression(Impression& impression);
+
+// Appends to standard output.
+void imprimer(Impression& impression, const char* octets, std::size_t n);
+void imprimer(Impression& impression, const char* chaine);
+void imprimer(Impression& impression, const Texte& texte);
+
+// Writes out what waits for standard output. A write that fails drops what
+// it could not write.
+void terminerImpression(Impression& impression);
+
+// Writes `texte` on standard error, after writing out standard output.
+void signaler(Impression& impression, const Texte& texte);
+
+// The same for a fixed text.
+void signaler(Impression& impression, const char* chaine);

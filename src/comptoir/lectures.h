@@ -1,0 +1,46 @@
+// The counter's two readings of the journal (comptoir/suivi.h): the first
+// notes every record and reports what is wrong, the second hands the whole
+// orders over one by one, each with whether it is still to hand over.
+//
+// The second reading stops where the first one's whole records ended, so
+// that both see the same orders even when a checkout appends to the journal
+// in between.
+#pragma once
+
+#include "comptoir/impression.h"
+#include "comptoir/suivi.h"
+#include "donnees/lecture_journal.h"
+
+#include <cstdint>
+#include <sys/types.h>
+
+// Everything a reading needs, in fixed storage (about 1.2 MB, the most of
+// it the two bits per order number of `suivi`).
+struct Lecture {
+    LectureJournal journal;
+    Lu lu;
+    Suivi suivi;
+    int fd;              // the journal, -1 for a journal with nothing in it
+    off_t finUtile;      // where the first reading's whole records end
+    int erreur;          // a read error, 0 when none
+    // For one order number (`numeroSuivi`, 0 for none): the time of the
+    // last `retrait` that counted for it.
+    std::uint64_t numeroSuivi;
+    char heureRetrait[LONGUEUR_HEURE + 1];
+};
+
+// The first reading of the journal open on `fd` (-1: nothing in it), its
+// first `taille` bytes. With `rapport`, every damaged record and every
+// anomaly is reported on standard error with its line number, as
+//   "Attention : donnee/commandes.txt, ligne <L> : <what>.\n"
+// (docs/comptoir.md lists them). False on a read error (lecture.erreur).
+bool premiereLecture(Lecture& lecture, int fd, off_t taille, Impression* rapport,
+                     std::uint64_t numeroSuivi);
+
+// Starts the second reading, after the first.
+void commencerSecondeLecture(Lecture& lecture);
+
+// The next whole order of the second reading, in lecture.lu.commande, and
+// whether it is still to hand over. False at the end, or on a read error
+// (lecture.erreur).
+bool commandeSuivante(Lecture& lecture, bool& aRemettre);

@@ -1,0 +1,134 @@
+// boutique-commandes with no argument: the list to prepare from.
+#include "comptoir/acces.h"
+#include "comptoir/commandes.h"
+#include "comptoir/lectures.h"
+
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// The columns of an order's lines, in characters: reference, quantity, unit
+// price, line price, two spaces before each, the whole within 58 columns.
+constexpr std::size_t COLONNE_REFERENCE = 11;
+constexpr std::size_t COLONNE_QUANTITE = 11;
+constexpr std::size_t COLONNE_PRIX = 14;
+// The totals' labels end with the unit price's column.
+constexpr std::size_t FIN_DES_LIBELLES = 2 + COLONNE_REFERENCE + 2 + COLONNE_QUANTITE + 2 + COLONNE_PRIX;
+
+void ajouterColonne(Texte& t, const char* texte, std::size_t n, std::size_t colonnes)
+{
+    ajouter(t, "  ");
+    ajouterADroite(t, texte, n, colonnes);
+}
+
+void ajouterColonne(Texte& t, const Montant& montant)
+{
+    ajouterColonne(t, montant.texte, montant.longueur, COLONNE_PRIX);
+}
+
+void ajouterColonne(Texte& t, std::int32_t entier)
+{
+    Texte nombre;
+    vider(nombre);
+    ajouterEntier(nombre, entier);
+    ajouterColonne(t, nombre.octets, nombre.n, COLONNE_REFERENCE);
+}
+
+// "<libellé> <montant>", the label ending with the unit price's column.
+void imprimerTotal(Impression& impression, const char* libelle, const Montant& montant)
+{
+    Texte t;
+    vider(t);
+    ajouterADroite(t, libelle, std::strlen(libelle), FIN_DES_LIBELLES);
+    ajouterColonne(t, montant);
+    ajouter(t, "\n");
+    imprimer(impression, t);
+}
+
+// One order, after a blank line:
+//   Commande n° 1 : client 1234, le 2026-12-25 à 11:02:03
+//       Référence     Quantité   Prix unitaire      Prix ligne
+//             101           10            1.50           15.00
+//                                     Total :           15.00
+//                          Cagnotte déduite :            0.00
+//                               À encaisser :           15.00
+void imprimerCommande(Impression& impression, const Commande& c)
+{
+    Texte t;
+    vider(t);
+    ajouter(t, "\nCommande n° ");
+    ajouterNombre(t, c.numero);
+    ajouter(t, " : client ");
+    ajouterEntier(t, c.client);
+    ajouter(t, ", le ");
+    ajouter(t, c.heure, LONGUEUR_DATE);
+    ajouter(t, " à ");
+    ajouter(t, c.heure + LONGUEUR_DATE + 1, 8);
+    ajouter(t, "\n");
+    ajouterColonne(t, "Référence", std::strlen("Référence"), COLONNE_REFERENCE);
+    ajouterColonne(t, "Quantité", std::strlen("Quantité"), COLONNE_QUANTITE);
+    ajouterColonne(t, "Prix unitaire", std::strlen("Prix unitaire"), COLONNE_PRIX);
+    ajouterColonne(t, "Prix ligne", std::strlen("Prix ligne"), COLONNE_PRIX);
+    ajouter(t, "\n");
+    imprimer(impression, t);
+    for (std::int32_t i = 0; i < c.nbLignes; ++i) {
+        const LigneCommande& ligne = c.lignes[i];
+        vider(t);
+        ajouterColonne(t, ligne.reference);
+        ajouterColonne(t, ligne.quantite);
+        ajouterColonne(t, ligne.prixUnitaire);
+        ajouterColonne(t, ligne.prixLigne);
+        ajouter(t, "\n");
+        imprimer(impression, t);
+    }
+    imprimerTotal(impression, "Total :", c.total);
+    imprimerTotal(impression, "Cagnotte déduite :", c.deduction);
+    imprimerTotal(impression, "À encaisser :", c.aPayer);
+}
+
+} // namespace
+
+int listerCommandes(Impression& impression)
+{
+    if (!journalEnService(impression)) {
+        return 1;
+    }
+    off_t taille;
+    int erreur;
+    int fd = ouvrirJournal(&taille, &erreur);
+    if (fd < 0 && erreur != 0) {
+        signalerLecture(impression, erreur);
+        return 1;
+    }
+    Lecture lecture;
+    int statut = 0;
+    if (!premiereLecture(lecture, fd, taille, &impression, 0)) {
+        signalerLecture(impression, lecture.erreur);
+        statut = 1;
+    } else if (lecture.suivi.aRemettre == 0) {
+        imprimer(impression, "Aucune commande à remettre.\n");
+    } else {
+        Texte t;
+        vider(t);
+        ajouter(t, "Commandes à remettre : ");
+        ajouterNombre(t, lecture.suivi.aRemettre);
+        ajouter(t, "\n");
+        imprimer(impression, t);
+        commencerSecondeLecture(lecture);
+        bool aRemettre;
+        while (commandeSuivante(lecture, aRemettre)) {
+            if (aRemettre) {
+                imprimerCommande(impression, lecture.lu.commande);
+            }
+        }
+        if (lecture.erreur != 0) {
+            signalerLecture(impression, lecture.erreur);
+            statut = 1;
+        }
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
+    return statut;
+}

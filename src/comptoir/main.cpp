@@ -1,0 +1,46 @@
+// boutique-commandes: the counter where the shop's staff see the orders to
+// prepare and hand over, record that an order was handed over, and sum a
+// day. It reads the order journal donnee/commandes.txt that boutique writes
+// at each checkout, from the shop's folder, as boutique does.
+//
+// Exit status: 0 when done; 1 when it could not be done (it says why on
+// standard error); 2 for a wrong command line (the usage on standard error).
+#include "comptoir/arguments.h"
+#include "comptoir/commandes.h"
+#include "comptoir/impression.h"
+#include "entree/console.h"
+
+int main(int argc, char** argv)
+{
+    // The save lock's wait line goes through the console.
+    initialiserConsole();
+    Impression impression;
+    commencerImpression(impression);
+    Demande demande;
+    lireArguments(argc, argv, demande);
+    int statut = 0;
+    switch (demande.action) {
+    case Action::Aide:
+        imprimer(impression, AIDE);
+        break;
+    case Action::Version:
+        imprimer(impression, VERSION);
+        break;
+    case Action::Erreur:
+        signaler(impression, demande.erreur);
+        signaler(impression, USAGE);
+        statut = 2;
+        break;
+    case Action::Lister:
+        statut = listerCommandes(impression);
+        break;
+    case Action::Retirer:
+        statut = retirerCommande(impression, demande.numero);
+        break;
+    case Action::Jour:
+        statut = bilanDuJour(impression, demande.dateDonnee ? demande.date : nullptr);
+        break;
+    }
+    terminerImpression(impression);
+    return statut;
+}

@@ -1,0 +1,391 @@
+#include "donnees/lecture_journal.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// The most fields a record has (a `commande` record).
+constexpr std::size_t CHAMPS_MAX = 8;
+
+struct Champ {
+    const char* texte;
+    std::size_t n;
+};
+
+// Cuts the line at its tabs into at most CHAMPS_MAX fields. Returns how many
+// fields there are, CHAMPS_MAX + 1 when there are more.
+std::size_t decouper(const char* texte, std::size_t n, Champ champs[])
+{
+    std::size_t nb = 0;
+    std::size_t debut = 0;
+    for (std::size_t i = 0; i <= n; ++i) {
+        if (i == n || texte[i] == '\t') {
+            if (nb == CHAMPS_MAX) {
+                return CHAMPS_MAX + 1;
+            }
+            champs[nb++] = {texte + debut, i - debut};
+            debut = i + 1;
+        }
+    }
+    return nb;
+}
+
+bool egal(const Champ& champ, const char* mot)
+{
+    const std::size_t n = std::strlen(mot);
+    return champ.n == n && std::memcmp(champ.texte, mot, n) == 0;
+}
+
+bool chiffre(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The value of the n digits at `texte` (n small enough not to overflow).
+std::uint32_t valeurChiffres(const char* texte, std::size_t n)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        v = v * 10 + static_cast<std::uint32_t>(texte[i] - '0');
+    }
+    return v;
+}
+
+bool queDesChiffres(const char* texte, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!chiffre(texte[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// An order number: a decimal integer from 1, no sign, no leading zero, at
+// most 19 digits (below 2^64).
+bool lireNumero(const Champ& champ, std::uint64_t& numero)
+{
+    if (champ.n == 0 || champ.n > 19 || champ.texte[0] == '0' || !queDesChiffres(champ.texte, champ.n)) {
+        return false;
+    }
+    numero = 0;
+    for (std::size_t i = 0; i < champ.n; ++i) {
+        numero = numero * 10 + static_cast<std::uint64_t>(champ.texte[i] - '0');
+    }
+    return true;
+}
+
+// A 32-bit signed integer as "%d" writes it: "-" for a negative one, no
+// leading zero, no "+", no "-0".
+bool lireEntier(const Champ& champ, std::int32_t& valeur)
+{
+    const bool negatif = champ.n > 0 && champ.texte[0] == '-';
+    const char* chiffres = champ.texte + (negatif ? 1 : 0);
+    const std::size_t n = champ.n - (negatif ? 1 : 0);
+    if (n == 0 || n > 10 || !queDesChiffres(chiffres, n) || (chiffres[0] == '0' && (n > 1 || negatif))) {
+        return false;
+    }
+    std::int64_t v = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        v = v * 10 + (chiffres[i] - '0');
+    }
+    if (negatif) {
+        v = -v;
+    }
+    if (v < INT32_MIN || v > INT32_MAX) {
+        return false;
+    }
+    valeur = static_cast<std::int32_t>(v);
+    return true;
+}
+
+// The number of `ligne` records of an order: from 1 to CAPACITE, no sign,
+// no leading zero.
+bool lireNbLignes(const Champ& champ, std::int32_t& nb)
+{
+    if (champ.n == 0 || champ.n > 3 || champ.texte[0] == '0' || !queDesChiffres(champ.texte, champ.n)) {
+        return false;
+    }
+    nb = static_cast<std::int32_t>(valeurChiffres(champ.texte, champ.n));
+    return nb <= CAPACITE;
+}
+
+bool lireHeure(const Champ& champ, char heure[])
+{
+    if (!estHeure(champ.texte, champ.n)) {
+        return false;
+    }
+    std::memcpy(heure, champ.texte, LONGUEUR_HEURE);
+    heure[LONGUEUR_HEURE] = '\0';
+    return true;
+}
+
+bool bissextile(std::uint32_t annee)
+{
+    return (annee % 4 == 0 && annee % 100 != 0) || annee % 400 == 0;
+}
+
+// Whether the two digits at `texte` are a number from `min` to `max`.
+bool entre(const char* texte, std::uint32_t min, std::uint32_t max)
+{
+    if (!chiffre(texte[0]) || !chiffre(texte[1])) {
+        return false;
+    }
+    const std::uint32_t v = valeurChiffres(texte, 2);
+    return v >= min && v <= max;
+}
+
+} // namespace
+
+bool estDate(const char* texte, std::size_t n)
+{
+    if (n != LONGUEUR_DATE || !queDesChiffres(texte, 4) || texte[4] != '-' || texte[7] != '-' ||
+        !entre(texte + 5, 1, 12) || !chiffre(texte[8]) || !chiffre(texte[9])) {
+        return false;
+    }
+    static constexpr std::uint32_t jours[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const std::uint32_t annee = valeurChiffres(texte, 4);
+    const std::uint32_t mois = valeurChiffres(texte + 5, 2);
+    const std::uint32_t dernier = jours[mois - 1] + (mois == 2 && bissextile(annee) ? 1 : 0);
+    return entre(texte + 8, 1, dernier);
+}
+
+bool estHeure(const char* texte, std::size_t n)
+{
+    // AAAA-MM-JJTHH:MM:SS+HH:MM
+    // 0123456789012345678901234
+    return n == LONGUEUR_HEURE && estDate(texte, LONGUEUR_DATE) && texte[10] == 'T' &&
+           entre(texte + 11, 0, 23) && texte[13] == ':' && entre(texte + 14, 0, 59) &&
+           texte[16] == ':' && entre(texte + 17, 0, 60) && (texte[19] == '+' || texte[19] == '-') &&
+           entre(texte + 20, 0, 24) && texte[22] == ':' && entre(texte + 23, 0, 59);
+}
+
+bool lireMontant(const char* texte, std::size_t n, Montant& montant)
+{
+    if (n == 0 || n >= TAILLE_MONTANT) {
+        return false;
+    }
+    std::memcpy(montant.texte, texte, n);
+    montant.texte[n] = '\0';
+    montant.longueur = n;
+    montant.valeur = std::strtod(montant.texte, nullptr);
+    montant.enCentimes = false;
+    montant.centimes = 0;
+
+    const bool negatif = texte[0] == '-';
+    const char* corps = texte + (negatif ? 1 : 0);
+    const std::size_t m = n - (negatif ? 1 : 0);
+    if ((m == 3 && std::memcmp(corps, "inf", 3) == 0) || (m == 3 && std::memcmp(corps, "nan", 3) == 0)) {
+        return true;
+    }
+    // digits, '.', two digits; no leading zero but the units' own
+    if (m < 4 || corps[m - 3] != '.' || !queDesChiffres(corps, m - 3) ||
+        !queDesChiffres(corps + m - 2, 2) || (corps[0] == '0' && m > 4)) {
+        return false;
+    }
+    // Up to 16 digits before the point, the cents stay below 10^18.
+    if (m - 3 <= 16) {
+        std::int64_t c = 0;
+        for (std::size_t i = 0; i < m; ++i) {
+            if (corps[i] != '.') {
+                c = c * 10 + (corps[i] - '0');
+            }
+        }
+        montant.centimes = negatif ? -c : c;
+        montant.enCentimes = true;
+    }
+    return true;
+}
+
+void analyserLigne(const char* texte, std::size_t n, LigneLue& ligne)
+{
+    ligne.genre = LigneLue::Genre::Abime;
+    Champ champs[CHAMPS_MAX];
+    const std::size_t nb = decouper(texte, n, champs);
+    if (nb == 8 && egal(champs[0], "commande")) {
+        if (lireNumero(champs[1], ligne.numero) && lireHeure(champs[2], ligne.heure) &&
+            lireEntier(champs[3], ligne.client) && lireNbLignes(champs[4], ligne.nbLignes) &&
+            lireMontant(champs[5].texte, champs[5].n, ligne.montants[0]) &&
+            lireMontant(champs[6].texte, champs[6].n, ligne.montants[1]) &&
+            lireMontant(champs[7].texte, champs[7].n, ligne.montants[2])) {
+            ligne.genre = LigneLue::Genre::Commande;
+        }
+    } else if (nb == 6 && egal(champs[0], "ligne")) {
+        if (lireNumero(champs[1], ligne.numero) && lireEntier(champs[2], ligne.reference) &&
+            lireEntier(champs[3], ligne.quantite) &&
+            lireMontant(champs[4].texte, champs[4].n, ligne.montants[0]) &&
+            lireMontant(champs[5].texte, champs[5].n, ligne.montants[1])) {
+            ligne.genre = LigneLue::Genre::Ligne;
+        }
+    } else if (nb == 3 && egal(champs[0], "retrait")) {
+        if (lireNumero(champs[1], ligne.numero) && lireHeure(champs[2], ligne.heure)) {
+            ligne.genre = LigneLue::Genre::Retrait;
+        }
+    }
+}
+
+void commencerLecture(LectureJournal& lecture, int fd, off_t limite)
+{
+    lecture.fd = fd;
+    lecture.limite = limite;
+    lecture.lus = 0;
+    lecture.debut = 0;
+    lecture.rempli = 0;
+    lecture.lignes = 0;
+    lecture.enAttente = false;
+    lecture.finUtile = 0;
+}
+
+namespace {
+
+// Reads more of the file after what the buffer holds, moving what is left
+// to its start first. Returns the number of bytes added: 0 at the limit, -1
+// on a read error (*erreur set).
+ssize_t remplir(LectureJournal& l, int* erreur)
+{
+    if (l.debut > 0) {
+        std::memmove(l.tampon, l.tampon + l.debut, l.rempli - l.debut);
+        l.rempli -= l.debut;
+        l.debut = 0;
+    }
+    const off_t reste = l.limite - l.lus;
+    std::size_t place = sizeof l.tampon - l.rempli;
+    if (reste <= 0 || place == 0) {
+        return 0;
+    }
+    if (static_cast<off_t>(place) > reste) {
+        place = static_cast<std::size_t>(reste);
+    }
+    for (;;) {
+        ssize_t n = pread(l.fd, l.tampon + l.rempli, place, l.lus);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            *erreur = errno;
+            return -1;
+        }
+        l.rempli += static_cast<std::size_t>(n);
+        l.lus += n;
+        if (n == 0) {
+            l.limite = l.lus; // the file is shorter now than it was
+        }
+        return n;
+    }
+}
+
+// The offset in the file of tampon[i].
+off_t decalage(const LectureJournal& l, std::size_t i)
+{
+    return l.lus - static_cast<off_t>(l.rempli - i);
+}
+
+// Takes the next line ended by a line end and takes it apart. False when
+// there is none (what is left has no line end: a record being written) or
+// on a read error.
+bool lireLigne(LectureJournal& l, LigneLue& ligne, int* erreur)
+{
+    bool tropLongue = false;
+    for (;;) {
+        const char* debut = l.tampon + l.debut;
+        const std::size_t disponible = l.rempli - l.debut;
+        const char* fin = static_cast<const char*>(std::memchr(debut, '\n', disponible));
+        if (fin != nullptr) {
+            const std::size_t n = static_cast<std::size_t>(fin - debut);
+            if (tropLongue || n > LONGUEUR_LIGNE_MAX) {
+                ligne.genre = LigneLue::Genre::Abime;
+            } else {
+                analyserLigne(debut, n, ligne);
+            }
+            l.debut += n + 1;
+            ligne.ligne = ++l.lignes;
+            ligne.fin = decalage(l, l.debut);
+            return true;
+        }
+        if (disponible > LONGUEUR_LIGNE_MAX) {
+            // Too long to be a record: what is read of it is dropped, and the
+            // rest up to its line end with it.
+            tropLongue = true;
+            l.debut = l.rempli;
+        }
+        ssize_t lu = remplir(l, erreur);
+        if (lu <= 0) {
+            return false;
+        }
+    }
+}
+
+// The next line: the one kept aside, or a new one.
+bool prochaineLigne(LectureJournal& l, LigneLue& ligne, int* erreur)
+{
+    if (l.enAttente) {
+        l.enAttente = false;
+        ligne = l.attente;
+        return true;
+    }
+    return lireLigne(l, ligne, erreur);
+}
+
+} // namespace
+
+Enregistrement lireEnregistrement(LectureJournal& l, Lu& lu, int* erreur)
+{
+    *erreur = 0;
+    LigneLue tete;
+    if (!prochaineLigne(l, tete, erreur)) {
+        return lu.genre = Enregistrement::Fin;
+    }
+    lu.ligne = tete.ligne;
+    switch (tete.genre) {
+    case LigneLue::Genre::Retrait:
+        lu.retrait.numero = tete.numero;
+        std::memcpy(lu.retrait.heure, tete.heure, sizeof tete.heure);
+        l.finUtile = tete.fin;
+        return lu.genre = Enregistrement::Retrait;
+    case LigneLue::Genre::Ligne:
+    case LigneLue::Genre::Abime:
+        l.finUtile = tete.fin;
+        return lu.genre = Enregistrement::Abime;
+    case LigneLue::Genre::Commande:
+        break;
+    }
+
+    Commande& c = lu.commande;
+    c.numero = tete.numero;
+    std::memcpy(c.heure, tete.heure, sizeof tete.heure);
+    c.client = tete.client;
+    c.nbLignes = tete.nbLignes;
+    c.total = tete.montants[0];
+    c.deduction = tete.montants[1];
+    c.aPayer = tete.montants[2];
+    off_t fin = tete.fin;
+    LigneLue suivante;
+    for (std::int32_t i = 0; i < c.nbLignes; ++i) {
+        if (!prochaineLigne(l, suivante, erreur)) {
+            // Cut by the end of the file: a checkout may be writing it.
+            return lu.genre = Enregistrement::Fin;
+        }
+        if (suivante.genre != LigneLue::Genre::Ligne || suivante.numero != c.numero) {
+            // Not a line of this order: the order is incomplete, and that
+            // line is read next for what it is.
+            l.attente = suivante;
+            l.enAttente = true;
+            l.finUtile = fin;
+            lu.numero = c.numero;
+            lu.annoncees = c.nbLignes;
+            lu.trouvees = i;
+            return lu.genre = Enregistrement::Incomplete;
+        }
+        LigneCommande& ligne = c.lignes[i];
+        ligne.reference = suivante.reference;
+        ligne.quantite = suivante.quantite;
+        ligne.prixUnitaire = suivante.montants[0];
+        ligne.prixLigne = suivante.montants[1];
+        fin = suivante.fin;
+    }
+    l.finUtile = fin;
+    return lu.genre = Enregistrement::Commande;
+}

@@ -1,0 +1,766 @@
+// The counter, boutique-commandes, run for real in a scratch shop folder on
+// journal fixtures: each command, each error, damaged records, anomalies,
+// a journal of 10,000 orders, the lock, a link, a failed write. The exact
+// standard output, standard error, exit status and journal afterwards.
+//
+// The clock and the time zone are fixed where the output depends on them
+// (retirer writes the time; jour takes today by default): the program runs
+// under faketime (Debian package faketime), frozen at 2026-12-25 11:31:09,
+// with TZ=CET-1, a POSIX time zone that needs no zone files. Those cases are
+// skipped when faketime is missing.
+#include "lanceur.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string programme;
+
+// The frozen clock of the cases that need one.
+const char HEURE_FIXE[] = "2026-12-25 11:31:09";
+const char HEURE_FIXE_JOURNAL[] = "2026-12-25T11:31:09+01:00";
+
+std::string faketime()
+{
+    for (const char* chemin : {"/usr/bin/faketime", "/usr/local/bin/faketime"}) {
+        if (access(chemin, X_OK) == 0) {
+            return chemin;
+        }
+    }
+    return "";
+}
+
+std::string lireFichier(const fs::path& chemin)
+{
+    std::ifstream f(chemin, std::ios::binary);
+    std::ostringstream contenu;
+    contenu << f.rdbuf();
+    return contenu.str();
+}
+
+void ecrireFichier(const fs::path& chemin, const std::string& contenu)
+{
+    std::ofstream f(chemin, std::ios::binary);
+    f << contenu;
+}
+
+// ---- Journal records, tab-separated as the journal writes them -----------
+
+std::string commande(int n, const char* heure, int client, int lignes, const char* total,
+                     const char* deduction, const char* aPayer)
+{
+    return "commande\t" + std::to_string(n) + "\t" + heure + "\t" + std::to_string(client) + "\t" +
+           std::to_string(lignes) + "\t" + total + "\t" + deduction + "\t" + aPayer + "\n";
+}
+
+std::string ligne(int n, int reference, int quantite, const char* unitaire, const char* prix)
+{
+    return "ligne\t" + std::to_string(n) + "\t" + std::to_string(reference) + "\t" +
+           std::to_string(quantite) + "\t" + unitaire + "\t" + prix + "\n";
+}
+
+std::string retrait(int n, const char* heure)
+{
+    return "retrait\t" + std::to_string(n) + "\t" + heure + "\n";
+}
+
+// The journal of docs/commandes.md: order 1 handed over, order 2 to hand over.
+const std::string COMMANDE_1 = commande(1, "2026-12-25T11:02:03+01:00", 1234, 2, "35.00", "0.00", "35.00") +
+                               ligne(1, 101, 10, "1.50", "15.00") + ligne(1, 205, 2, "10.00", "20.00");
+const std::string COMMANDE_2 = commande(2, "2026-12-25T11:20:41+01:00", 2001, 1, "24.90", "4.90", "20.00") +
+                               ligne(2, 310, 1, "24.90", "24.90");
+const std::string RETRAIT_1 = retrait(1, "2026-12-25T11:31:09+01:00");
+const std::string EXEMPLE = COMMANDE_1 + COMMANDE_2 + RETRAIT_1;
+
+// ---- The texts expected (docs/comptoir.md) --------------------------------
+
+const std::string BLOC_1 = "\n"
+                           "Commande n° 1 : client 1234, le 2026-12-25 à 11:02:03\n"
+                           "    Référence     Quantité   Prix unitaire      Prix ligne\n"
+                           "          101           10            1.50           15.00\n"
+                           "          205            2           10.00           20.00\n"
+                           "                                   Total :           35.00\n"
+                           "                        Cagnotte déduite :            0.00\n"
+                           "                             À encaisser :           35.00\n";
+const std::string BLOC_2 = "\n"
+                           "Commande n° 2 : client 2001, le 2026-12-25 à 11:20:41\n"
+                           "    Référence     Quantité   Prix unitaire      Prix ligne\n"
+                           "          310            1           24.90           24.90\n"
+                           "                                   Total :           24.90\n"
+                           "                        Cagnotte déduite :            4.90\n"
+                           "                             À encaisser :           20.00\n";
+const std::string LISTE_EXEMPLE = "Commandes à remettre : 1\n" + BLOC_2;
+
+const std::string USAGE = "Usage : boutique-commandes [retirer N | jour [AAAA-MM-JJ]]\n"
+                          "Aide : boutique-commandes --help\n";
+
+const std::string AIDE =
+    "Usage : boutique-commandes [retirer N | jour [AAAA-MM-JJ]]\n"
+    "Le comptoir des commandes de la boutique. Lancez-le depuis le dossier de la\n"
+    "boutique, celui qui contient donnee/, comme boutique.\n"
+    "\n"
+    "  boutique-commandes          les commandes à remettre, la plus ancienne en\n"
+    "                              premier : lignes, total, cagnotte déduite et\n"
+    "                              montant à encaisser\n"
+    "  retirer N                   note que la commande n° N a été remise\n"
+    "  jour [AAAA-MM-JJ]           le bilan d'une journée (aujourd'hui par\n"
+    "                              défaut) : commandes, total, cagnotte déduite,\n"
+    "                              montant à encaisser, commandes encore à remettre\n"
+    "  --help                      affiche cette aide\n"
+    "  --version                   affiche la version\n"
+    "\n"
+    "Le journal donnee/commandes.txt doit exister : touch donnee/commandes.txt\n"
+    "l'active.\n"
+    "\n"
+    "Statut de sortie : 0 si tout va bien ; 1 en cas de problème (pas de donnee/,\n"
+    "journal absent ou illisible, commande inconnue ou déjà retirée, retrait non\n"
+    "enregistré) ; 2 si la ligne de commande est fausse.\n";
+
+const std::string JOURNAL_ETEINT = "Le journal des commandes n'est pas activé : donnee/commandes.txt n'existe pas.\n"
+                                   "Pour l'activer : touch donnee/commandes.txt\n";
+
+std::string anomalie(int ligne, const std::string& quoi)
+{
+    return "Attention : donnee/commandes.txt, ligne " + std::to_string(ligne) + " : " + quoi + "\n";
+}
+
+// ---- Running the program -------------------------------------------------
+
+struct Resultat {
+    int statut = -1; // the exit status, -1 when it did not exit by itself
+    std::string sortie;
+    std::string erreur;
+};
+
+// Sets, in the child about to run the program, the time zone and what the
+// frozen clock needs: the lock's wait of a second counted in real time, and
+// AddressSanitizer content not to be the first library loaded.
+void environnement()
+{
+    setenv("TZ", "CET-1", 1);
+    setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
+    std::string asan = "verify_asan_link_order=0";
+    if (const char* avant = getenv("ASAN_OPTIONS"); avant != nullptr && *avant != '\0') {
+        asan = std::string(avant) + ":" + asan;
+    }
+    setenv("ASAN_OPTIONS", asan.c_str(), 1);
+}
+
+lanceur::Lancement lancement(const fs::path& travail, const std::vector<std::string>& arguments,
+                             bool horlogeFixe)
+{
+    lanceur::Lancement l;
+    if (horlogeFixe) {
+        l.commande = {faketime(), "-f", HEURE_FIXE};
+    }
+    l.commande.push_back(programme);
+    l.commande.insert(l.commande.end(), arguments.begin(), arguments.end());
+    l.dossier = travail.string();
+    l.entree = "/dev/null";
+    l.preparer = environnement;
+    return l;
+}
+
+Resultat conclure(lanceur::Processus& p)
+{
+    lanceur::terminer(p);
+    Resultat r;
+    EXPECT_FALSE(p.bloque) << "the counter did not end";
+    if (WIFEXITED(p.statut)) {
+        r.statut = WEXITSTATUS(p.statut);
+    }
+    r.sortie = p.sortie;
+    r.erreur = p.erreur;
+    return r;
+}
+
+class Comptoir : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char modele[] = "/tmp/boutique-comptoir-XXXXXX";
+        ASSERT_NE(mkdtemp(modele), nullptr);
+        travail_ = fs::canonical(modele);
+    }
+
+    void TearDown() override
+    {
+        if (!HasFailure()) {
+            fs::remove_all(travail_);
+        } else {
+            std::printf("working directory kept: %s\n", travail_.c_str());
+        }
+    }
+
+    fs::path journal() const { return travail_ / "donnee" / "commandes.txt"; }
+
+    void ecrireJournal(const std::string& contenu)
+    {
+        fs::create_directories(travail_ / "donnee");
+        ecrireFichier(journal(), contenu);
+    }
+
+    // Runs the counter with `arguments` in the shop folder; with
+    // `horlogeFixe`, under the frozen clock.
+    Resultat lancer(const std::vector<std::string>& arguments, bool horlogeFixe = false,
+                    const std::function<void()>& preparer = {})
+    {
+        lanceur::Lancement l = lancement(travail_, arguments, horlogeFixe);
+        if (preparer) {
+            l.preparer = [preparer]() {
+                environnement();
+                preparer();
+            };
+        }
+        lanceur::Processus p;
+        lanceur::demarrer(p, l);
+        return conclure(p);
+    }
+
+    void verifier(const Resultat& r, int statut, const std::string& sortie, const std::string& erreur)
+    {
+        EXPECT_EQ(r.statut, statut);
+        EXPECT_EQ(r.sortie, sortie);
+        EXPECT_EQ(r.erreur, erreur);
+    }
+
+    fs::path travail_;
+};
+
+#define SANS_FAKETIME_PASSER()                                                                     \
+    if (faketime().empty()) {                                                                      \
+        GTEST_SKIP() << "faketime is missing (Debian package faketime): the clock cannot be fixed"; \
+    }
+
+// ---- Cases: a journal, a command line, what comes out --------------------
+
+struct Cas {
+    std::string nom;
+    std::optional<std::string> journal; // nullopt: donnee/ without the journal
+    std::vector<std::string> arguments;
+    int statut;
+    std::string sortie;
+    std::string erreur;
+    std::optional<std::string> apres; // the journal afterwards; nullopt: unchanged
+    bool horlogeFixe = false;
+};
+
+// A failing case is shown by its name.
+void PrintTo(const Cas& cas, std::ostream* os)
+{
+    *os << cas.nom;
+}
+
+const std::string ANOMALIES = EXEMPLE + retrait(9, "2026-12-25T11:40:00+01:00") +
+                              retrait(1, "2026-12-25T11:41:00+01:00");
+
+// Order 1's second line lacks its line price; then a line that is no
+// record; order 2 whole; the retrait of order 1, which is not whole.
+const std::string ABIME_AU_MILIEU = commande(1, "2026-12-25T11:02:03+01:00", 1234, 2, "35.00", "0.00", "35.00") +
+                                    ligne(1, 101, 10, "1.50", "15.00") + "ligne\t1\t205\t2\t10.00\n" +
+                                    "n'importe quoi\n" + COMMANDE_2 + RETRAIT_1;
+
+// A second order 2, from a checkout that saved without the lock.
+const std::string COMMANDE_2_BIS = commande(2, "2026-12-25T11:21:05+01:00", 3003, 1, "8.00", "0.00", "8.00") +
+                                   ligne(2, 120, 4, "2.00", "8.00");
+const std::string BLOC_2_BIS = "\n"
+                               "Commande n° 2 : client 3003, le 2026-12-25 à 11:21:05\n"
+                               "    Référence     Quantité   Prix unitaire      Prix ligne\n"
+                               "          120            4            2.00            8.00\n"
+                               "                                   Total :            8.00\n"
+                               "                        Cagnotte déduite :            0.00\n"
+                               "                             À encaisser :            8.00\n";
+const std::string DOUBLE = anomalie(7, "numéro de commande 2 en double ; chaque retrait du 2 compte pour la plus "
+                                       "ancienne encore à remettre.");
+
+// Values as a session may compute them: a negative quantity, a deduction
+// beyond the total, and amounts that are not numbers.
+const std::string VALEURS_LIMITES =
+    commande(1, "2026-12-26T09:00:00+01:00", 7, 1, "-3.50", "0.00", "-3.50") + ligne(1, 101, -7, "0.50", "-3.50") +
+    commande(2, "2026-12-26T09:10:00+01:00", 8, 1, "12.25", "20.00", "-7.75") + ligne(2, 102, 1, "12.25", "12.25") +
+    commande(3, "2026-12-27T09:00:00+01:00", 9, 1, "inf", "0.00", "inf") + ligne(3, 103, 1, "inf", "inf") +
+    commande(4, "2026-12-27T10:00:00+01:00", 9, 1, "1.00", "0.00", "1.00") + ligne(4, 104, 1, "1.00", "1.00");
+
+std::string bilan(const char* date, const char* commandes, const char* total, const char* deduction,
+                  const char* aPayer, const char* aRemettre)
+{
+    auto chiffre = [](const char* libelle, const char* valeur, std::size_t colonnesLibelle) {
+        return std::string(libelle) + std::string(32 - colonnesLibelle - std::strlen(valeur), ' ') + valeur +
+               "\n";
+    };
+    return std::string("Bilan du ") + date + "\n" + chiffre("Commandes :", commandes, 11) +
+           chiffre("Total :", total, 7) + chiffre("Cagnotte déduite :", deduction, 18) +
+           chiffre("À encaisser :", aPayer, 13) + chiffre("Encore à remettre :", aRemettre, 19);
+}
+
+std::vector<Cas> lesCas()
+{
+    std::vector<Cas> cas = {
+        // Each command.
+        {"ListeLesCommandesARemettreLaPlusAncienneEnPremier", COMMANDE_1 + COMMANDE_2, {}, 0,
+         "Commandes à remettre : 2\n" + BLOC_1 + BLOC_2, "", {}},
+        {"ListeSansLesCommandesRetirees", EXEMPLE, {}, 0, LISTE_EXEMPLE, "", {}},
+        {"ListeVide", "", {}, 0, "Aucune commande à remettre.\n", "", {}},
+        {"ListeToutRetire", EXEMPLE + retrait(2, HEURE_FIXE_JOURNAL), {}, 0, "Aucune commande à remettre.\n", "", {}},
+        {"RetirerAjouteLeRetraitALHeureLocale", EXEMPLE, {"retirer", "2"}, 0,
+         "Retrait de la commande n° 2 enregistré : client 2001, à encaisser 20.00.\n", "",
+         EXEMPLE + retrait(2, HEURE_FIXE_JOURNAL), true},
+        {"RetirerAccepteDesZerosEnTete", EXEMPLE, {"retirer", "002"}, 0,
+         "Retrait de la commande n° 2 enregistré : client 2001, à encaisser 20.00.\n", "",
+         EXEMPLE + retrait(2, HEURE_FIXE_JOURNAL), true},
+        {"RetirerTermineDAbordUneLigneCoupee", EXEMPLE + "commande\t3\t2026-12-25T11:4", {"retirer", "2"}, 0,
+         "Retrait de la commande n° 2 enregistré : client 2001, à encaisser 20.00.\n", "",
+         EXEMPLE + "commande\t3\t2026-12-25T11:4\n" + retrait(2, HEURE_FIXE_JOURNAL), true},
+        {"RetirerUneCommandeInconnue", EXEMPLE, {"retirer", "3"}, 1, "",
+         "Pas de commande n° 3 dans donnee/commandes.txt : aucun retrait enregistré.\n", {}, true},
+        {"RetirerUneCommandeDejaRetiree", EXEMPLE, {"retirer", "1"}, 1, "",
+         "La commande n° 1 a déjà été retirée, le 2026-12-25 à 11:31:09 : aucun retrait enregistré.\n", {},
+         true},
+        {"RetirerDansUnJournalVide", "", {"retirer", "1"}, 1, "",
+         "Pas de commande n° 1 dans donnee/commandes.txt : aucun retrait enregistré.\n", {}, true},
+        {"JourDonne", EXEMPLE, {"jour", "2026-12-25"}, 0, bilan("2026-12-25", "2", "59.90", "4.90", "55.00", "1"),
+         "", {}},
+        {"JourParDefautAujourdhui", EXEMPLE + COMMANDE_2_BIS, {"jour"}, 0,
+         bilan("2026-12-25", "3", "67.90", "4.90", "63.00", "2"), DOUBLE, {}, true},
+        {"JourSansCommande", EXEMPLE, {"jour", "2026-12-24"}, 0, bilan("2026-12-24", "0", "0.00", "0.00", "0.00", "0"),
+         "", {}},
+        {"JourValeursNegatives", VALEURS_LIMITES, {"jour", "2026-12-26"}, 0,
+         bilan("2026-12-26", "2", "8.75", "20.00", "-11.25", "2"), "", {}},
+        {"JourMontantInfini", VALEURS_LIMITES, {"jour", "2026-12-27"}, 0,
+         bilan("2026-12-27", "2", "inf", "0.00", "inf", "2"), "", {}},
+        {"ListeValeursLimites", VALEURS_LIMITES.substr(0, VALEURS_LIMITES.find("commande\t3")), {}, 0,
+         "Commandes à remettre : 2\n"
+         "\n"
+         "Commande n° 1 : client 7, le 2026-12-26 à 09:00:00\n"
+         "    Référence     Quantité   Prix unitaire      Prix ligne\n"
+         "          101           -7            0.50           -3.50\n"
+         "                                   Total :           -3.50\n"
+         "                        Cagnotte déduite :            0.00\n"
+         "                             À encaisser :           -3.50\n"
+         "\n"
+         "Commande n° 2 : client 8, le 2026-12-26 à 09:10:00\n"
+         "    Référence     Quantité   Prix unitaire      Prix ligne\n"
+         "          102            1           12.25           12.25\n"
+         "                                   Total :           12.25\n"
+         "                        Cagnotte déduite :           20.00\n"
+         "                             À encaisser :           -7.75\n",
+         "", {}},
+
+        // Damaged records: reported with their line, the rest read.
+        {"AbimeAuMilieu", ABIME_AU_MILIEU, {}, 0, LISTE_EXEMPLE,
+         anomalie(1, "commande 1 incomplète (lignes annoncées : 2, trouvées : 1), ignorée.") +
+             anomalie(3, "enregistrement abîmé, ignoré.") + anomalie(4, "enregistrement abîmé, ignoré.") +
+             anomalie(7, "retrait de la commande 1, inconnue : ignoré."),
+         {}},
+        {"AbimeALaFin", EXEMPLE + "retrait\t2\t2026-12-25T11:40:00+0100\n", {}, 0, LISTE_EXEMPLE,
+         anomalie(7, "enregistrement abîmé, ignoré."), {}},
+        {"LigneHorsDeSaCommande", COMMANDE_2 + ligne(2, 311, 1, "1.00", "1.00"), {}, 0,
+         "Commandes à remettre : 1\n" + BLOC_2, anomalie(3, "enregistrement abîmé, ignoré."), {}},
+        {"LigneTropLongue", std::string(5000, 'x') + "\n" + COMMANDE_2, {}, 0, "Commandes à remettre : 1\n" + BLOC_2,
+         anomalie(1, "enregistrement abîmé, ignoré."), {}},
+        {"FinDeLigneWindows", COMMANDE_2.substr(0, COMMANDE_2.find('\n')) + "\r\n" +
+                                  COMMANDE_2.substr(COMMANDE_2.find('\n') + 1),
+         {}, 0, "Aucune commande à remettre.\n",
+         anomalie(1, "enregistrement abîmé, ignoré.") + anomalie(2, "enregistrement abîmé, ignoré."), {}},
+        {"DerniereLigneEnCoursPasseeSansRien", EXEMPLE + "commande\t3\t2026-12-25T11:4", {}, 0, LISTE_EXEMPLE, "", {}},
+        {"CommandeCoupeeParLaFinPasseeSansRien",
+         EXEMPLE + commande(3, "2026-12-25T11:45:00+01:00", 1234, 2, "5.00", "0.00", "5.00") +
+             ligne(3, 101, 2, "1.50", "3.00"),
+         {}, 0, LISTE_EXEMPLE, "", {}},
+        {"CommandeCoupeeNestPasARetirer",
+         EXEMPLE + commande(3, "2026-12-25T11:45:00+01:00", 1234, 2, "5.00", "0.00", "5.00") +
+             ligne(3, 101, 2, "1.50", "3.00"),
+         {"retirer", "3"}, 1, "", "Pas de commande n° 3 dans donnee/commandes.txt : aucun retrait enregistré.\n",
+         {}, true},
+
+        // Anomalies of the records themselves.
+        {"RetraitsInconnuEtEnTrop", ANOMALIES, {}, 0, LISTE_EXEMPLE,
+         anomalie(7, "retrait de la commande 9, inconnue : ignoré.") +
+             anomalie(8, "retrait de la commande 1, déjà retirée : ignoré."),
+         {}},
+        {"NumeroEnDoubleLesDeuxALaListe", EXEMPLE + COMMANDE_2_BIS, {}, 0,
+         "Commandes à remettre : 2\n" + BLOC_2 + BLOC_2_BIS, DOUBLE, {}},
+        {"NumeroEnDoubleUnRetraitPourLaPlusAncienne", EXEMPLE + COMMANDE_2_BIS + retrait(2, HEURE_FIXE_JOURNAL), {},
+         0, "Commandes à remettre : 1\n" + BLOC_2_BIS, DOUBLE, {}},
+        {"NumeroEnDoubleDeuxRetraits",
+         EXEMPLE + COMMANDE_2_BIS + retrait(2, HEURE_FIXE_JOURNAL) + retrait(2, HEURE_FIXE_JOURNAL) +
+             retrait(2, HEURE_FIXE_JOURNAL),
+         {}, 0, "Aucune commande à remettre.\n",
+         DOUBLE + anomalie(11, "retrait de la commande 2, déjà retirée : ignoré."), {}},
+        {"NumeroEnDoubleApresSonRetrait", EXEMPLE + retrait(2, HEURE_FIXE_JOURNAL) + COMMANDE_2_BIS, {}, 0,
+         "Commandes à remettre : 1\n" + BLOC_2_BIS,
+         anomalie(8, "numéro de commande 2 en double ; chaque retrait du 2 compte pour la plus ancienne encore à "
+                     "remettre."),
+         {}},
+        {"RetirerUnNumeroEnDouble", EXEMPLE + COMMANDE_2_BIS, {"retirer", "2"}, 0,
+         "Retrait de la commande n° 2 enregistré : client 2001, à encaisser 20.00.\n",
+         "Attention : le numéro 2 est en double : il reste 1 commande n° 2 à remettre.\n",
+         EXEMPLE + COMMANDE_2_BIS + retrait(2, HEURE_FIXE_JOURNAL), true},
+        {"RetirerLeSecondDUnNumeroEnDouble", EXEMPLE + COMMANDE_2_BIS + retrait(2, HEURE_FIXE_JOURNAL),
+         {"retirer", "2"}, 0, "Retrait de la commande n° 2 enregistré : client 3003, à encaisser 8.00.\n", "",
+         EXEMPLE + COMMANDE_2_BIS + retrait(2, HEURE_FIXE_JOURNAL) + retrait(2, HEURE_FIXE_JOURNAL), true},
+        {"NumeroAuDelaDeLaLimite",
+         EXEMPLE + commande(4194304, "2026-12-25T11:45:00+01:00", 1234, 1, "5.00", "0.00", "5.00") +
+             ligne(4194304, 101, 2, "2.50", "5.00"),
+         {}, 0, LISTE_EXEMPLE,
+         anomalie(7, "numéro de commande 4194304 au-delà de 4194303, le plus grand que suit le comptoir : ignoré."),
+         {}},
+
+        // The shop folder and the journal.
+        {"JournalEteint", std::nullopt, {}, 1, "", JOURNAL_ETEINT, {}},
+        {"JournalEteintRetirer", std::nullopt, {"retirer", "1"}, 1, "", JOURNAL_ETEINT, {}},
+        {"JournalEteintJour", std::nullopt, {"jour"}, 1, "", JOURNAL_ETEINT, {}},
+
+        // The command line.
+        {"Aide", EXEMPLE, {"--help"}, 0, AIDE, "", {}},
+        {"AidePlutotQueLaCommande", EXEMPLE, {"retirer", "2", "--help"}, 0, AIDE, "", {}},
+        {"Version", EXEMPLE, {"--version"}, 0, "boutique-commandes 1.0\n", "", {}},
+    };
+
+    // Wrong command lines: the line that says what is wrong, the usage, 2,
+    // and nothing done.
+    struct Faute {
+        const char* nom;
+        std::vector<std::string> arguments;
+        const char* quoi;
+    };
+    const Faute fautes[] = {
+        {"OptionInconnue", {"-x"}, "option inconnue : -x"},
+        {"OptionLongueInconnue", {"--aide"}, "option inconnue : --aide"},
+        {"CommandeInconnue", {"liste"}, "commande inconnue : liste"},
+        {"RetirerSansNumero", {"retirer"}, "retirer attend un numéro de commande"},
+        {"RetirerZero", {"retirer", "0"}, "numéro de commande invalide : 0 (un nombre de 1 à 4194303)"},
+        {"RetirerDesLettres", {"retirer", "douze"}, "numéro de commande invalide : douze (un nombre de 1 à 4194303)"},
+        {"RetirerUnDecimal", {"retirer", "2.0"}, "numéro de commande invalide : 2.0 (un nombre de 1 à 4194303)"},
+        {"RetirerAuDelaDeLaLimite", {"retirer", "4194304"},
+         "numéro de commande invalide : 4194304 (un nombre de 1 à 4194303)"},
+        {"RetirerUnNegatifEstUneOption", {"retirer", "-2"}, "option inconnue : -2"},
+        {"RetirerDeuxNumeros", {"retirer", "2", "3"}, "argument en trop : 3"},
+        {"JourALaFrancaise", {"jour", "25/12/2026"},
+         "date invalide : 25/12/2026 (attendue sous la forme AAAA-MM-JJ)"},
+        {"JourHorsCalendrier", {"jour", "2026-02-29"},
+         "date invalide : 2026-02-29 (attendue sous la forme AAAA-MM-JJ)"},
+        {"JourDeuxDates", {"jour", "2026-12-25", "hier"}, "argument en trop : hier"},
+    };
+    for (const Faute& f : fautes) {
+        cas.push_back({std::string("Faux") + f.nom, EXEMPLE, f.arguments, 2, "",
+                       std::string("boutique-commandes : ") + f.quoi + "\n" + USAGE, {}});
+    }
+    // The first option decides.
+    cas.push_back({"VersionAvantAide", EXEMPLE, {"--version", "--help"}, 0, "boutique-commandes 1.0\n", "", {}});
+    return cas;
+}
+
+class CasDuComptoir : public Comptoir, public testing::WithParamInterface<Cas> {};
+
+TEST_P(CasDuComptoir, SortiesStatutEtJournal)
+{
+    const Cas& cas = GetParam();
+    if (cas.horlogeFixe) {
+        SANS_FAKETIME_PASSER();
+    }
+    fs::create_directories(travail_ / "donnee");
+    if (cas.journal) {
+        ecrireJournal(*cas.journal);
+    }
+    Resultat r = lancer(cas.arguments, cas.horlogeFixe);
+    verifier(r, cas.statut, cas.sortie, cas.erreur);
+    if (cas.journal) {
+        EXPECT_EQ(lireFichier(journal()), cas.apres.value_or(*cas.journal));
+    } else {
+        EXPECT_FALSE(fs::exists(journal())) << "the journal was created";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Comptoir, CasDuComptoir, testing::ValuesIn(lesCas()),
+                         [](const testing::TestParamInfo<Cas>& cas) { return cas.param.nom; });
+
+// ---- The shop folder ----------------------------------------------------
+
+TEST_F(Comptoir, SansDossierDeDonneesDitOuIlCherche)
+{
+    const std::string attendu = "Pas de dossier de données : le comptoir cherche " + (travail_ / "donnee").string() +
+                                " ; lancez-le depuis le dossier de la boutique.\n";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, {"retirer", "1"}, {"jour"}, {"jour", "2026-12-25"}}) {
+        verifier(lancer(arguments), 1, "", attendu);
+    }
+    EXPECT_TRUE(fs::is_empty(travail_)) << "the counter created something";
+    // The help needs no shop folder.
+    verifier(lancer({"--help"}), 0, AIDE, "");
+}
+
+TEST_F(Comptoir, UnJournalQuiNEstPasUnFichierEstRefuseSansAttendre)
+{
+    fs::create_directories(journal());
+    verifier(lancer({}), 1, "", "Lecture impossible : donnee/commandes.txt (Is a directory).\n");
+    verifier(lancer({"retirer", "1"}), 1, "", "Lecture impossible : donnee/commandes.txt (Is a directory).\n");
+    fs::remove(journal());
+    ASSERT_EQ(mkfifo(journal().c_str(), 0600), 0);
+    verifier(lancer({"jour", "2026-12-25"}), 1, "",
+             "Lecture impossible : donnee/commandes.txt (Operation not supported).\n");
+}
+
+TEST_F(Comptoir, UnLienEstSuiviEtLeRetraitVaDansSaCible)
+{
+    SANS_FAKETIME_PASSER();
+    fs::create_directories(travail_ / "donnee");
+    fs::create_directories(travail_ / "commun");
+    ecrireFichier(travail_ / "commun" / "journal.txt", EXEMPLE);
+    fs::create_symlink("../commun/journal.txt", journal());
+    verifier(lancer({}), 0, LISTE_EXEMPLE, "");
+    verifier(lancer({"retirer", "2"}, true), 0,
+             "Retrait de la commande n° 2 enregistré : client 2001, à encaisser 20.00.\n", "");
+    EXPECT_TRUE(fs::is_symlink(journal()));
+    EXPECT_EQ(lireFichier(travail_ / "commun" / "journal.txt"), EXEMPLE + retrait(2, HEURE_FIXE_JOURNAL));
+
+    // A link to a journal not written yet is a journal with nothing in it.
+    fs::remove(journal());
+    fs::create_symlink("../commun/pas-encore.txt", journal());
+    verifier(lancer({}), 0, "Aucune commande à remettre.\n", "");
+}
+
+TEST_F(Comptoir, UneEcritureRateeNeLaisseRienDuRetrait)
+{
+    SANS_FAKETIME_PASSER();
+    // Room for a few bytes only: the write is cut short, then fails.
+    const std::string avant = EXEMPLE + "commande\t3\t2026-12-25T11:4";
+    ecrireJournal(avant);
+    const rlim_t limite = avant.size() + 5;
+    Resultat r = lancer({"retirer", "2"}, true, [limite]() {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit l{limite, limite};
+        setrlimit(RLIMIT_FSIZE, &l);
+    });
+    verifier(r, 1, "", "Retrait non enregistré : donnee/commandes.txt (File too large).\n");
+    EXPECT_EQ(lireFichier(journal()), avant);
+}
+
+// ---- The lock -----------------------------------------------------------
+
+TEST_F(Comptoir, RetirerAttendLeVerrouPuisVerifieEtAjouteDansLaMemePrise)
+{
+    SANS_FAKETIME_PASSER();
+    ecrireJournal(EXEMPLE);
+    // A checkout holds the save lock: the flock on the journal's folder.
+    int dossier = open((travail_ / "donnee").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dossier, 0);
+    ASSERT_EQ(flock(dossier, LOCK_EX), 0);
+
+    lanceur::Lancement l = lancement(travail_, {"retirer", "2"}, true);
+    l.echeance = std::chrono::milliseconds(20000);
+    lanceur::Processus p;
+    lanceur::demarrer(p, l);
+    const std::string attente = "Attente : donnee/commandes.txt, une autre session enregistre dans le même dossier.\n";
+    auto aDitAttendre = [&attente](const lanceur::Processus& q) { return q.erreur == attente; };
+    ASSERT_EQ(lanceur::attendre(p, std::chrono::milliseconds(15000), aDitAttendre), lanceur::Attente::Atteinte)
+        << "standard error: " << p.erreur;
+    // While it waits, the checkout writes its order; the counter then reads
+    // it with the rest, once it has the lock.
+    const std::string commande3 = commande(3, "2026-12-25T11:31:00+01:00", 1234, 1, "3.00", "0.00", "3.00") +
+                                  ligne(3, 101, 2, "1.50", "3.00");
+    EXPECT_EQ(lireFichier(journal()), EXEMPLE) << "written without the lock";
+    ecrireFichier(journal(), EXEMPLE + commande3);
+    close(dossier);
+
+    Resultat r = conclure(p);
+    verifier(r, 0, "Retrait de la commande n° 2 enregistré : client 2001, à encaisser 20.00.\n", attente);
+    EXPECT_EQ(lireFichier(journal()), EXEMPLE + commande3 + retrait(2, HEURE_FIXE_JOURNAL));
+}
+
+TEST_F(Comptoir, DesComptoirsEnMemeTempsNePerdentRien)
+{
+    SANS_FAKETIME_PASSER();
+    // Eight orders to hand over; twelve counters at once: one for each
+    // order, and four more for order 1.
+    std::string avant;
+    for (int i = 1; i <= 8; ++i) {
+        avant += commande(i, "2026-12-25T10:00:00+01:00", 1000 + i, 1, "2.00", "0.00", "2.00") +
+                 ligne(i, 100 + i, 1, "2.00", "2.00");
+    }
+    ecrireJournal(avant);
+    std::vector<std::unique_ptr<lanceur::Processus>> comptoirs;
+    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 1, 1, 1, 1}) {
+        comptoirs.push_back(std::make_unique<lanceur::Processus>());
+        lanceur::Lancement l = lancement(travail_, {"retirer", std::to_string(i)}, true);
+        l.echeance = std::chrono::milliseconds(30000);
+        lanceur::demarrer(*comptoirs.back(), l);
+    }
+    int remis = 0;
+    int refuses = 0;
+    for (auto& p : comptoirs) {
+        Resultat r = conclure(*p);
+        if (r.statut == 0) {
+            ++remis;
+        } else {
+            ++refuses;
+            EXPECT_EQ(r.erreur, "La commande n° 1 a déjà été retirée, le 2026-12-25 à 11:31:09 : aucun retrait "
+                                "enregistré.\n");
+        }
+    }
+    EXPECT_EQ(remis, 8);
+    EXPECT_EQ(refuses, 4);
+    // Each order's retrait once, each record whole, in some order.
+    const std::string apres = lireFichier(journal());
+    ASSERT_EQ(apres.compare(0, avant.size(), avant), 0);
+    std::vector<std::string> ajoutees;
+    std::istringstream reste(apres.substr(avant.size()));
+    for (std::string l; std::getline(reste, l);) {
+        ajoutees.push_back(l + "\n");
+    }
+    std::sort(ajoutees.begin(), ajoutees.end());
+    std::vector<std::string> attendues;
+    for (int i = 1; i <= 8; ++i) {
+        attendues.push_back(retrait(i, HEURE_FIXE_JOURNAL));
+    }
+    EXPECT_EQ(ajoutees, attendues);
+    EXPECT_EQ(apres.size(), avant.size() + 8 * retrait(1, HEURE_FIXE_JOURNAL).size());
+    verifier(lancer({}), 0, "Aucune commande à remettre.\n", "");
+}
+
+// ---- A journal of 10,000 orders ------------------------------------------
+
+// Order i (1 to 10,000): client 1000 + i % 100, made on 2026-12-(1 + (i-1)/1000),
+// one or two lines; each handed over five orders later, except every
+// thousandth, which is still to hand over.
+struct Grand {
+    std::string journal;
+    std::string blocs[10];  // the ten orders still to hand over, as listed
+    std::string aPayer[10]; // what each of them has to collect
+    std::string bilan3;    // the figures of 2026-12-03
+};
+
+std::string enEuros(long long centimes)
+{
+    std::string signe = centimes < 0 ? "-" : "";
+    long long c = centimes < 0 ? -centimes : centimes;
+    std::string decimales = std::to_string(c % 100);
+    if (decimales.size() < 2) {
+        decimales = "0" + decimales;
+    }
+    return signe + std::to_string(c / 100) + "." + decimales;
+}
+
+std::string aDroite(const std::string& texte, std::size_t colonnes)
+{
+    return std::string(colonnes > texte.size() ? colonnes - texte.size() : 0, ' ') + texte;
+}
+
+Grand grandJournal()
+{
+    Grand g;
+    long long total3 = 0;
+    long long deduction3 = 0;
+    int commandes3 = 0;
+    auto heure = [](int i) {
+        char texte[64];
+        std::snprintf(texte, sizeof texte, "2026-12-%02dT%02d:%02d:%02d+01:00", 1 + (i - 1) / 1000,
+                      8 + (i - 1) % 1000 / 100, (i - 1) % 100 * 59 / 100, i % 60);
+        return std::string(texte);
+    };
+    for (int i = 1; i <= 10000; ++i) {
+        const int nbLignes = 1 + i % 2;
+        long long total = 0;
+        std::string lignes;
+        std::string rangees;
+        for (int k = 0; k < nbLignes; ++k) {
+            const int reference = 100 + (i + k) % 50;
+            const int quantite = 1 + (i + k) % 7;
+            const long long unitaire = 100 + (i * 7 + k) % 900;
+            total += quantite * unitaire;
+            lignes += ligne(i, reference, quantite, enEuros(unitaire).c_str(), enEuros(quantite * unitaire).c_str());
+            rangees += "  " + aDroite(std::to_string(reference), 11) + "  " + aDroite(std::to_string(quantite), 11) +
+                       "  " + aDroite(enEuros(unitaire), 14) + "  " + aDroite(enEuros(quantite * unitaire), 14) + "\n";
+        }
+        const long long deduction = i % 3 == 0 ? 50 : 0;
+        const std::string h = heure(i);
+        g.journal += commande(i, h.c_str(), 1000 + i % 100, nbLignes, enEuros(total).c_str(),
+                              enEuros(deduction).c_str(), enEuros(total - deduction).c_str()) +
+                     lignes;
+        if (i > 5 && (i - 5) % 1000 != 0) {
+            g.journal += retrait(i - 5, h.c_str());
+        }
+        if (i % 1000 == 0) {
+            g.aPayer[i / 1000 - 1] = enEuros(total - deduction);
+            g.blocs[i / 1000 - 1] = "\nCommande n° " + std::to_string(i) + " : client " +
+                                    std::to_string(1000 + i % 100) + ", le " + h.substr(0, 10) + " à " +
+                                    h.substr(11, 8) + "\n" +
+                                    "    Référence     Quantité   Prix unitaire      Prix ligne\n" + rangees +
+                                    "                                   Total :" + aDroite(enEuros(total), 16) +
+                                    "\n                        Cagnotte déduite :" + aDroite(enEuros(deduction), 16) +
+                                    "\n                             À encaisser :" +
+                                    aDroite(enEuros(total - deduction), 16) + "\n";
+        }
+        if ((i - 1) / 1000 == 2) {
+            ++commandes3;
+            total3 += total;
+            deduction3 += deduction;
+        }
+    }
+    for (int i = 9996; i < 10000; ++i) {
+        g.journal += retrait(i, "2026-12-10T23:00:00+01:00");
+    }
+    g.bilan3 = bilan("2026-12-03", std::to_string(commandes3).c_str(), enEuros(total3).c_str(),
+                     enEuros(deduction3).c_str(), enEuros(total3 - deduction3).c_str(), "1");
+    return g;
+}
+
+TEST_F(Comptoir, UnJournalDeDixMilleCommandes)
+{
+    const Grand g = grandJournal();
+    ecrireJournal(g.journal);
+    std::string liste = "Commandes à remettre : 10\n";
+    for (const std::string& bloc : g.blocs) {
+        liste += bloc;
+    }
+    verifier(lancer({}), 0, liste, "");
+    verifier(lancer({"jour", "2026-12-03"}), 0, g.bilan3, "");
+    EXPECT_EQ(lireFichier(journal()), g.journal);
+
+    if (faketime().empty()) {
+        GTEST_SKIP() << "faketime is missing (Debian package faketime): retirer is not run";
+    }
+    verifier(lancer({"retirer", "5000"}, true), 0,
+             "Retrait de la commande n° 5000 enregistré : client 1000, à encaisser " + g.aPayer[4] + ".\n", "");
+    EXPECT_EQ(lireFichier(journal()), g.journal + retrait(5000, HEURE_FIXE_JOURNAL));
+    liste = "Commandes à remettre : 9\n";
+    for (int k = 0; k < 10; ++k) {
+        liste += k == 4 ? "" : g.blocs[k];
+    }
+    verifier(lancer({}), 0, liste, "");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s BOUTIQUE_COMMANDES\n", argv[0]);
+        return 2;
+    }
+    programme = fs::absolute(argv[1]).string();
+    return RUN_ALL_TESTS();
+}
