@@ -40,20 +40,22 @@ test: test-plain test-sanitize
 
 # Each GoogleTest test is a CTest test of its own (docs/tests.md says how to
 # run one); after the run, each skipped test is named with its reason.
-CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
+# The run's record (relative to the build folder): its own file, since the
+# log that ctest keeps is rewritten by the ctest that a test starts.
+CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS) --output-junit Testing/resultats.xml
 SAUTS = awk -f tests/sauts.awk
 
 test-plain:
 	cmake -S . -B $(BUILD_TEST) $(OPTIONS_TEST) $(CMAKE_OPTIONS)
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 	$(CTEST) --test-dir $(BUILD_TEST); statut=$$?; \
-	  $(SAUTS) $(BUILD_TEST)/Testing/Temporary/LastTest.log; exit $$statut
+	  $(SAUTS) $(BUILD_TEST)/Testing/resultats.xml; exit $$statut
 
 test-sanitize:
 	cmake -S . -B $(BUILD_SANITIZE) $(OPTIONS_SANITIZE) $(CMAKE_OPTIONS)
 	cmake --build $(BUILD_SANITIZE) -j $(JOBS)
 	$(CTEST) --test-dir $(BUILD_SANITIZE); statut=$$?; \
-	  $(SAUTS) $(BUILD_SANITIZE)/Testing/Temporary/LastTest.log; exit $$statut
+	  $(SAUTS) $(BUILD_SANITIZE)/Testing/resultats.xml; exit $$statut
 
 clean:
 	rm -rf $(BUILD) $(BUILD_TEST) $(BUILD_SANITIZE) build-fuzz
