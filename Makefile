@@ -8,7 +8,9 @@
 #   build/           make build, run, bench, montants: optimised, program only,
 #                    warnings shown but never errors (a shop's build);
 #   build-test/      make test, plain half: warnings are errors, every test;
-#   build-sanitize/  make test, sanitizer half (also used by make fuzz).
+#   build-sanitize/  make test, sanitizer half (also used by make fuzz);
+#   build-fuzz/      make fuzz: clang with libFuzzer.
+# make clean removes them all.
 # The folders may be moved (make build BUILD=/tmp/b) and CMAKE_OPTIONS adds
 # options to every configure, as shell words (make build CMAKE_OPTIONS=-DX=1).
 
@@ -28,12 +30,12 @@ OPTIONS_SANITIZE = -DCMAKE_BUILD_TYPE=Debug -DBOUTIQUE_WERROR=ON -DBOUTIQUE_TEST
 .PHONY: run build test test-plain test-sanitize clean
 
 build:
-	cmake -S . -B $(BUILD) $(OPTIONS_BUILD) $(CMAKE_OPTIONS)
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake -S . -B "$(BUILD)" $(OPTIONS_BUILD) $(CMAKE_OPTIONS)
+	cmake --build "$(BUILD)" -j $(JOBS)
 
 run: build
 	@if [ ! -e donnee ]; then cp -R exemple/donnee donnee && chmod 600 donnee/mdp.txt && echo "donnee/ créé à partir de exemple/donnee"; fi
-	$(BUILD)/boutique
+	"$(BUILD)/boutique"
 
 # The tests need GoogleTest: without it the configure stops and says so.
 test: test-plain test-sanitize
@@ -46,19 +48,19 @@ CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS) --output-junit Tes
 SAUTS = awk -f tests/sauts.awk
 
 test-plain:
-	cmake -S . -B $(BUILD_TEST) $(OPTIONS_TEST) $(CMAKE_OPTIONS)
-	cmake --build $(BUILD_TEST) -j $(JOBS)
-	$(CTEST) --test-dir $(BUILD_TEST); statut=$$?; \
-	  $(SAUTS) $(BUILD_TEST)/Testing/resultats.xml; exit $$statut
+	cmake -S . -B "$(BUILD_TEST)" $(OPTIONS_TEST) $(CMAKE_OPTIONS)
+	cmake --build "$(BUILD_TEST)" -j $(JOBS)
+	$(CTEST) --test-dir "$(BUILD_TEST)"; statut=$$?; \
+	  $(SAUTS) "$(BUILD_TEST)/Testing/resultats.xml"; exit $$statut
 
 test-sanitize:
-	cmake -S . -B $(BUILD_SANITIZE) $(OPTIONS_SANITIZE) $(CMAKE_OPTIONS)
-	cmake --build $(BUILD_SANITIZE) -j $(JOBS)
-	$(CTEST) --test-dir $(BUILD_SANITIZE); statut=$$?; \
-	  $(SAUTS) $(BUILD_SANITIZE)/Testing/resultats.xml; exit $$statut
+	cmake -S . -B "$(BUILD_SANITIZE)" $(OPTIONS_SANITIZE) $(CMAKE_OPTIONS)
+	cmake --build "$(BUILD_SANITIZE)" -j $(JOBS)
+	$(CTEST) --test-dir "$(BUILD_SANITIZE)"; statut=$$?; \
+	  $(SAUTS) "$(BUILD_SANITIZE)/Testing/resultats.xml"; exit $$statut
 
 clean:
-	rm -rf $(BUILD) $(BUILD_TEST) $(BUILD_SANITIZE) build-fuzz
+	rm -rf "$(BUILD)" "$(BUILD_TEST)" "$(BUILD_SANITIZE)" build-fuzz
 
 # make bench: scripted sessions of 100,000 and 200,000 answers timed side by
 # side through the optimised program, the formatting floor (the same program
@@ -101,8 +103,8 @@ fuzz: fuzz-outils
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DBOUTIQUE_FUZZ=ON -DBOUTIQUE_TESTS=OFF -DBOUTIQUE_WERROR=OFF "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
 	cmake --build build-fuzz -j $(JOBS) --target console_fuzz fichiers_fuzz stress concurrence
-	cmake -S . -B $(BUILD_SANITIZE) $(OPTIONS_SANITIZE) $(CMAKE_OPTIONS)
-	cmake --build $(BUILD_SANITIZE) -j $(JOBS) --target boutique
+	cmake -S . -B "$(BUILD_SANITIZE)" $(OPTIONS_SANITIZE) $(CMAKE_OPTIONS)
+	cmake --build "$(BUILD_SANITIZE)" -j $(JOBS) --target boutique
 	mkdir -p build-fuzz/trouvailles build-fuzz/corpus/console build-fuzz/corpus/fichiers
 	for cible in console fichiers; do \
 	  build-fuzz/tests/fuzz/$${cible}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
