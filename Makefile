@@ -8,7 +8,9 @@
 #   build/           make build, run, bench, montants: optimised, program only,
 #                    warnings shown but never errors (a shop's build);
 #   build-test/      make test, plain half: warnings are errors, every test;
-#   build-sanitize/  make test, sanitizer half (also used by make fuzz).
+#   build-sanitize/  make test, sanitizer half (also used by make fuzz);
+#   build-fuzz/      make fuzz: clang with libFuzzer.
+# make clean removes them all.
 # The folders may be moved (make build BUILD=/tmp/b) and CMAKE_OPTIONS adds
 # options to every configure, as shell words (make build CMAKE_OPTIONS=-DX=1).
 
@@ -28,28 +30,37 @@ OPTIONS_SANITIZE = -DCMAKE_BUILD_TYPE=Debug -DBOUTIQUE_WERROR=ON -DBOUTIQUE_TEST
 .PHONY: run build test test-plain test-sanitize clean
 
 build:
-	cmake -S . -B $(BUILD) $(OPTIONS_BUILD) $(CMAKE_OPTIONS)
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake -S . -B "$(BUILD)" $(OPTIONS_BUILD) $(CMAKE_OPTIONS)
+	cmake --build "$(BUILD)" -j $(JOBS)
 
 run: build
 	@if [ ! -e donnee ]; then cp -R exemple/donnee donnee && chmod 600 donnee/mdp.txt && echo "donnee/ créé à partir de exemple/donnee"; fi
-	$(BUILD)/boutique
+	"$(BUILD)/boutique"
 
 # The tests need GoogleTest: without it the configure stops and says so.
 test: test-plain test-sanitize
 
+# Each GoogleTest test is a CTest test of its own (docs/tests.md says how to
+# run one); after the run, each skipped test is named with its reason.
+# The run's record (relative to the build folder): its own file, since the
+# log that ctest keeps is rewritten by the ctest that a test starts.
+CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS) --output-junit Testing/resultats.xml
+SAUTS = awk -f tests/sauts.awk
+
 test-plain:
-	cmake -S . -B $(BUILD_TEST) $(OPTIONS_TEST) $(CMAKE_OPTIONS)
-	cmake --build $(BUILD_TEST) -j $(JOBS)
-	cd $(BUILD_TEST) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cmake -S . -B "$(BUILD_TEST)" $(OPTIONS_TEST) $(CMAKE_OPTIONS)
+	cmake --build "$(BUILD_TEST)" -j $(JOBS)
+	$(CTEST) --test-dir "$(BUILD_TEST)"; statut=$$?; \
+	  $(SAUTS) "$(BUILD_TEST)/Testing/resultats.xml"; exit $$statut
 
 test-sanitize:
-	cmake -S . -B $(BUILD_SANITIZE) $(OPTIONS_SANITIZE) $(CMAKE_OPTIONS)
-	cmake --build $(BUILD_SANITIZE) -j $(JOBS)
-	cd $(BUILD_SANITIZE) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cmake -S . -B "$(BUILD_SANITIZE)" $(OPTIONS_SANITIZE) $(CMAKE_OPTIONS)
+	cmake --build "$(BUILD_SANITIZE)" -j $(JOBS)
+	$(CTEST) --test-dir "$(BUILD_SANITIZE)"; statut=$$?; \
+	  $(SAUTS) "$(BUILD_SANITIZE)/Testing/resultats.xml"; exit $$statut
 
 clean:
-	rm -rf $(BUILD) $(BUILD_TEST) $(BUILD_SANITIZE)
+	rm -rf "$(BUILD)" "$(BUILD_TEST)" "$(BUILD_SANITIZE)" build-fuzz
 
 # make bench: scripted sessions of 100,000 and 200,000 answers timed side by
 # side through the optimised program, the formatting floor (the same program
@@ -72,9 +83,9 @@ montants: build
 # make fuzz: the two fuzz targets under clang's libFuzzer (with ASan + UBSan),
 # FUZZ_SECONDS seconds each, then the stress run of the whole program for as
 # long against the sanitizer build, then as long of concurrent sessions on one
-# donnee/. Installs clang and its fuzzing runtime
-# (Debian packages) when they are missing. Findings land in
-# build-fuzz/trouvailles/.
+# donnee/. Installs clang and its fuzzing runtime when they are missing, as
+# the Debian packages clang and libclang-rt-dev, which follow the
+# distribution's default clang. Findings land in build-fuzz/trouvailles/.
 FUZZ_SECONDS ?= 60
 FUZZ_MAX_LEN ?= 4096
 FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
@@ -85,23 +96,23 @@ fuzz-outils:
 	if ! printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }\n' \
 	     | clang++ -x c++ -fsanitize=fuzzer - -o $$essai >/dev/null 2>&1; then \
 	  $(FUZZ_SUDO) apt-get update && \
-	  $(FUZZ_SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y clang libclang-rt-14-dev; \
+	  $(FUZZ_SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y clang libclang-rt-dev; \
 	fi; rm -f $$essai
 
 fuzz: fuzz-outils
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DBOUTIQUE_FUZZ=ON -DBOUTIQUE_TESTS=OFF -DBOUTIQUE_WERROR=OFF "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
 	cmake --build build-fuzz -j $(JOBS) --target console_fuzz fichiers_fuzz stress concurrence
-	cmake -S . -B $(BUILD_SANITIZE) $(OPTIONS_SANITIZE) $(CMAKE_OPTIONS)
-	cmake --build $(BUILD_SANITIZE) -j $(JOBS) --target boutique
+	cmake -S . -B "$(BUILD_SANITIZE)" $(OPTIONS_SANITIZE) $(CMAKE_OPTIONS)
+	cmake --build "$(BUILD_SANITIZE)" -j $(JOBS) --target boutique
 	mkdir -p build-fuzz/trouvailles build-fuzz/corpus/console build-fuzz/corpus/fichiers
 	for cible in console fichiers; do \
 	  build-fuzz/tests/fuzz/$${cible}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
 	    -max_len=$(FUZZ_MAX_LEN) -rss_limit_mb=4096 -print_final_stats=1 \
-	    -artifact_prefix=$(CURDIR)/build-fuzz/trouvailles/$${cible}- \
-	    $(CURDIR)/build-fuzz/corpus/$${cible} $(CURDIR)/tests/fuzz/corpus/$${cible} || exit 1; \
+	    "-artifact_prefix=$(CURDIR)/build-fuzz/trouvailles/$${cible}-" \
+	    "$(CURDIR)/build-fuzz/corpus/$${cible}" "$(CURDIR)/tests/fuzz/corpus/$${cible}" || exit 1; \
 	done
-	cd build-fuzz/trouvailles && ../tests/fuzz/stress $(abspath $(BUILD_SANITIZE))/boutique \
-	  --graine $$(date +%s) --duree $(FUZZ_SECONDS) --corpus $(CURDIR)/tests/fuzz/corpus/stress
-	build-fuzz/tests/sessions/concurrence $(abspath $(BUILD_SANITIZE))/boutique \
+	cd build-fuzz/trouvailles && ../tests/fuzz/stress "$(abspath $(BUILD_SANITIZE))/boutique" \
+	  --graine $$(date +%s) --duree $(FUZZ_SECONDS) --corpus "$(CURDIR)/tests/fuzz/corpus/stress"
+	build-fuzz/tests/sessions/concurrence "$(abspath $(BUILD_SANITIZE))/boutique" \
 	  --graine $$(date +%s) --processus 12 --sessions 60 --duree $(FUZZ_SECONDS)

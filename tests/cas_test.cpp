@@ -234,26 +234,50 @@ private:
     fs::path dossier_;
 };
 
+// The name of the case in `dossier`: the folder's name, each '-' written '_',
+// since GoogleTest's filter reads a '-' as the start of the patterns it
+// leaves out (tests/cas/caisse-montant-superieur-a-la-cagnotte is
+// Cas.caisse_montant_superieur_a_la_cagnotte).
+std::string nomDuCas(const fs::path& dossier)
+{
+    std::string nom = dossier.filename().string();
+    std::replace(nom.begin(), nom.end(), '-', '_');
+    return nom;
+}
+
 } // namespace
 
+// tests_cas PROGRAM CASES_DIR runs the cases of CASES_DIR. With
+// --gtest_list_tests alone, as ctest lists them, it names the cases of the
+// source tree it was built from.
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    if (argc != 3) {
+    const bool lister = argc == 1 && GTEST_FLAG_GET(list_tests);
+    if (argc != 3 && !lister) {
         std::fprintf(stderr, "usage: %s PROGRAM CASES_DIR\n", argv[0]);
         return 2;
     }
-    programme = fs::absolute(argv[1]).string();
+    const fs::path cas = lister ? fs::path(BOUTIQUE_CAS) : fs::absolute(argv[2]);
+    if (!lister) {
+        programme = fs::absolute(argv[1]).string();
+    }
     std::vector<fs::path> dossiers;
-    for (const auto& entree : fs::directory_iterator(fs::absolute(argv[2]))) {
+    for (const auto& entree : fs::directory_iterator(cas)) {
         if (entree.is_directory()) {
             dossiers.push_back(entree.path());
         }
     }
     std::sort(dossiers.begin(), dossiers.end());
     for (const fs::path& dossier : dossiers) {
-        testing::RegisterTest("Cas", dossier.filename().string().c_str(), nullptr, nullptr,
-                              __FILE__, __LINE__, [dossier]() -> testing::Test* {
+        // A '_' of its own would give two folders one name.
+        if (dossier.filename().string().find('_') != std::string::npos) {
+            std::fprintf(stderr, "%s: a case folder is named with '-', not '_'\n",
+                         dossier.c_str());
+            return 2;
+        }
+        testing::RegisterTest("Cas", nomDuCas(dossier).c_str(), nullptr, nullptr, __FILE__,
+                              __LINE__, [dossier]() -> testing::Test* {
                                   return new Cas(dossier);
                               });
     }

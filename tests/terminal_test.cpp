@@ -504,11 +504,15 @@ int main(int argc, char** argv)
         return chefDeSession(argv[2], argv[3], std::strcmp(argv[4], "sigint-ignore") == 0);
     }
     testing::InitGoogleTest(&argc, argv);
-    if (argc != 2) {
+    // ctest lists the tests with --gtest_list_tests alone: only a run needs
+    // the program.
+    if (argc != 2 && !(argc == 1 && GTEST_FLAG_GET(list_tests))) {
         std::fprintf(stderr, "usage: %s PROGRAM\n", argv[0]);
         return 2;
     }
-    programme = fs::absolute(argv[1]).string();
+    if (argc == 2) {
+        programme = fs::absolute(argv[1]).string();
+    }
     char chemin[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", chemin, sizeof chemin - 1);
     if (n <= 0) {

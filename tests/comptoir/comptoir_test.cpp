@@ -757,6 +757,11 @@ TEST_F(Comptoir, UnJournalDeDixMilleCommandes)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // ctest lists the tests with --gtest_list_tests alone: only a run needs
+    // the program.
+    if (argc == 1 && GTEST_FLAG_GET(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s BOUTIQUE_COMMANDES\n", argv[0]);
         return 2;

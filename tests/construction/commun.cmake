@@ -6,12 +6,13 @@ endif()
 
 # lancer_make(<status var> <output var> <make arguments>...): runs make in the
 # source folder with four jobs, in an environment of its own (nothing passes
-# from a make that runs this test), and gives its status and its standard
-# output and error together; <output var>_plat holds the same text with every
-# run of blanks made one space.
+# from a make that runs this test; the C locale, so that the compiler's
+# messages that the checks look for are never translated), and gives its
+# status and its standard output and error together; <output var>_plat holds
+# the same text with every run of blanks made one space.
 function(lancer_make statut sortie)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS
-                          --unset=MAKELEVEL
+                          --unset=MAKELEVEL LC_ALL=C
                           ${MAKE} -C ${SOURCE} JOBS=4 ${ARGN}
                   RESULT_VARIABLE resultat OUTPUT_VARIABLE texte ERROR_VARIABLE texte)
   set(${statut} ${resultat} PARENT_SCOPE)

@@ -1,5 +1,8 @@
 # Every test of the build has a TIMEOUT, so that a test that hangs fails in
-# its own time instead of holding CI. Called as
+# its own time instead of holding CI: each test of each GoogleTest program as
+# well, which ctest lists from the program itself. A program missing from the
+# build stands as the one test <program>_NOT_BUILT, which fails the check (a
+# program whose listing fails stops ctest itself). Called as
 #   cmake -DCONSTRUCTION=<build folder> -DCTEST=<ctest> -P delais.cmake
 execute_process(COMMAND ${CTEST} --show-only=json-v1 WORKING_DIRECTORY ${CONSTRUCTION}
                 RESULT_VARIABLE statut OUTPUT_VARIABLE liste ERROR_VARIABLE erreurs)
@@ -12,6 +15,7 @@ if(nombre EQUAL 0)
   message(FATAL_ERROR "no test listed in ${CONSTRUCTION}")
 endif()
 set(sans_delai "")
+set(non_listes "")
 math(EXPR dernier "${nombre} - 1")
 foreach(i RANGE ${dernier})
   string(JSON nom GET "${liste}" tests ${i} name)
@@ -29,7 +33,13 @@ foreach(i RANGE ${dernier})
   if(NOT delai GREATER 0)
     list(APPEND sans_delai ${nom})
   endif()
+  if(nom MATCHES "_NOT_BUILT$")
+    list(APPEND non_listes ${nom})
+  endif()
 endforeach()
+if(non_listes)
+  message(FATAL_ERROR "GoogleTest programs not built, so none of their tests listed: ${non_listes}")
+endif()
 if(sans_delai)
   message(FATAL_ERROR "tests without a TIMEOUT: ${sans_delai}")
 endif()

@@ -437,12 +437,17 @@ std::string nomDe(const fs::path& document)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    if (argc != 3) {
+    // ctest lists the tests with --gtest_list_tests alone: they are then the
+    // sessions of the source tree the test was built from.
+    const bool lister = argc == 1 && GTEST_FLAG_GET(list_tests);
+    if (argc != 3 && !lister) {
         std::fprintf(stderr, "usage: %s PROGRAM SOURCE_DIR\n", argv[0]);
         return 2;
     }
-    programme = fs::absolute(argv[1]).string();
-    source = fs::absolute(argv[2]);
+    if (!lister) {
+        programme = fs::absolute(argv[1]).string();
+    }
+    source = lister ? fs::path(BOUTIQUE_SOURCE) : fs::absolute(argv[2]);
 
     std::vector<fs::path> documents{source / "README.md"};
     if (fs::is_directory(source / "docs")) {

@@ -9,10 +9,14 @@
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    if (argc != 2) {
+    // ctest lists the tests with --gtest_list_tests alone: only a run needs
+    // the program.
+    if (argc != 2 && !(argc == 1 && GTEST_FLAG_GET(list_tests))) {
         std::fprintf(stderr, "usage: %s PROGRAM\n", argv[0]);
         return 2;
     }
-    robustesse::programme = std::filesystem::absolute(argv[1]).string();
+    if (argc == 2) {
+        robustesse::programme = std::filesystem::absolute(argv[1]).string();
+    }
     return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 // through pipes, brings both to their menu with their work done, then quits
 // them one after the other, in both orders. The files after, and what each
 // session wrote on standard error, are checked byte for byte.
+#include "autre_utilisateur.h"
 #include "session.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <pwd.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -469,39 +469,30 @@ TEST(Entrelacement, UnFichierVideNEstPasToutSupprime)
     fs::remove_all(travail);
 }
 
-// A user other than root, for whom a folder without read permission is
-// unreadable; -1 when there is none to be.
-int autreUtilisateur()
-{
-    if (geteuid() != 0) {
-        return static_cast<int>(geteuid());
-    }
-    const passwd* personne = getpwnam("nobody");
-    return personne != nullptr ? static_cast<int>(personne->pw_uid) : -1;
-}
-
 TEST(Entrelacement, SansVerrouPossibleLaSauvegardeSeFaitEtLeDit)
 {
     const int utilisateur = autreUtilisateur();
     if (utilisateur < 0) {
         GTEST_SKIP() << "no user other than root to run the program as";
     }
-    fs::path travail = dossierTemporaire();
+    // Root passes every permission bit: the program runs as the other user,
+    // from a copy of it beside its data, in a folder that user can reach.
+    DossierPartage dossier(programme);
+    const fs::path& travail = dossier.chemin();
     preparer(travail, exemple());
     const int tiers = geteuid() == 0 ? utilisateur : -1;
     if (tiers >= 0) {
-        for (const char* chemin : {"", "donnee", "donnee/articles.txt", "donnee/client.txt",
-                                   "donnee/mdp.txt"}) {
-            ASSERT_EQ(chown((travail / chemin).c_str(), static_cast<uid_t>(utilisateur),
-                            static_cast<gid_t>(utilisateur)),
-                      0);
-        }
+        ASSERT_TRUE(dossier.donnerA(tiers));
+    }
+    const std::string raison = dossier.inaccessiblePour(utilisateur);
+    if (!raison.empty()) {
+        GTEST_SKIP() << raison;
     }
     ASSERT_EQ(chmod((travail / "donnee").c_str(), 0300), 0);
-    Fin fin = executer(programme, travail, "2\n1234\n0\n100\n100\n3\n101\n10\n9\n", tiers);
+    Fin fin = executer(dossier.programme(), travail, "2\n1234\n0\n100\n100\n3\n101\n10\n9\n",
+                       tiers);
     chmod((travail / "donnee").c_str(), 0700);
     if (WIFEXITED(fin.statut) && WEXITSTATUS(fin.statut) == 125) {
-        fs::remove_all(travail);
         GTEST_SKIP() << "could not run the program as user " << utilisateur;
     }
     EXPECT_FALSE(fin.delaiDepasse);
@@ -509,7 +500,6 @@ TEST(Entrelacement, SansVerrouPossibleLaSauvegardeSeFaitEtLeDit)
                           "donnee/client.txt est enregistré sans verrou.\n");
     EXPECT_EQ(lireFichier(travail / "donnee/client.txt"),
               "1234 21.50 0\n2001 3.30 0\n3105 45.10 1\n4007 0.00 0\n");
-    fs::remove_all(travail);
 }
 
 } // namespace
@@ -517,10 +507,14 @@ TEST(Entrelacement, SansVerrouPossibleLaSauvegardeSeFaitEtLeDit)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    if (argc != 2) {
+    // ctest lists the tests with --gtest_list_tests alone: only a run needs
+    // the program.
+    if (argc != 2 && !(argc == 1 && GTEST_FLAG_GET(list_tests))) {
         std::fprintf(stderr, "usage: %s <boutique>\n", argv[0]);
         return 2;
     }
-    programme = fs::absolute(argv[1]).string();
+    if (argc == 2) {
+        programme = fs::absolute(argv[1]).string();
+    }
     return RUN_ALL_TESTS();
 }
