@@ -72,7 +72,7 @@ montants: build
 # make fuzz: the two fuzz targets under clang's libFuzzer (with ASan + UBSan),
 # FUZZ_SECONDS seconds each, then the stress run of the whole program for as
 # long against the sanitizer build, then as long of concurrent sessions on one
-# donnee/. Installs clang and its fuzzing runtime
+# donnee/ with the order journal on. Installs clang and its fuzzing runtime
 # (Debian packages) when they are missing. Findings land in
 # build-fuzz/trouvailles/.
 FUZZ_SECONDS ?= 60
