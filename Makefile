@@ -83,7 +83,7 @@ montants: build
 # make fuzz: the two fuzz targets under clang's libFuzzer (with ASan + UBSan),
 # FUZZ_SECONDS seconds each, then the stress run of the whole program for as
 # long against the sanitizer build, then as long of concurrent sessions on one
-# donnee/. Installs clang and its fuzzing runtime when they are missing, as
+# donnee/ with the order journal on. Installs clang and its fuzzing runtime when they are missing, as
 # the Debian packages clang and libclang-rt-dev, which follow the
 # distribution's default clang. Findings land in build-fuzz/trouvailles/.
 FUZZ_SECONDS ?= 60
@@ -104,7 +104,7 @@ fuzz: fuzz-outils
 	  -DBOUTIQUE_FUZZ=ON -DBOUTIQUE_TESTS=OFF -DBOUTIQUE_WERROR=OFF "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
 	cmake --build build-fuzz -j $(JOBS) --target console_fuzz fichiers_fuzz stress concurrence
 	cmake -S . -B "$(BUILD_SANITIZE)" $(OPTIONS_SANITIZE) $(CMAKE_OPTIONS)
-	cmake --build "$(BUILD_SANITIZE)" -j $(JOBS) --target boutique
+	cmake --build "$(BUILD_SANITIZE)" -j $(JOBS) --target boutique boutique-commandes
 	mkdir -p build-fuzz/trouvailles build-fuzz/corpus/console build-fuzz/corpus/fichiers
 	for cible in console fichiers; do \
 	  build-fuzz/tests/fuzz/$${cible}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
@@ -115,4 +115,5 @@ fuzz: fuzz-outils
 	cd build-fuzz/trouvailles && ../tests/fuzz/stress "$(abspath $(BUILD_SANITIZE))/boutique" \
 	  --graine $$(date +%s) --duree $(FUZZ_SECONDS) --corpus "$(CURDIR)/tests/fuzz/corpus/stress"
 	build-fuzz/tests/sessions/concurrence "$(abspath $(BUILD_SANITIZE))/boutique" \
+	  --comptoir "$(abspath $(BUILD_SANITIZE))/boutique-commandes" \
 	  --graine $$(date +%s) --processus 12 --sessions 60 --duree $(FUZZ_SECONDS)

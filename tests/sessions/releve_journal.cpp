@@ -1,0 +1,199 @@
+#include "releve_journal.h"
+
+#include <climits>
+
+namespace sessions {
+
+namespace {
+
+std::vector<std::string> champs(const std::string& ligne)
+{
+    std::vector<std::string> c;
+    std::size_t debut = 0;
+    for (;;) {
+        const std::size_t tab = ligne.find('\t', debut);
+        c.push_back(ligne.substr(debut, tab - debut));
+        if (tab == std::string::npos) {
+            return c;
+        }
+        debut = tab + 1;
+    }
+}
+
+bool chiffre(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Digits from `debut` to the end, at least one, with no leading zero
+// unless the zero stands alone.
+bool naturel(const std::string& t, std::size_t debut)
+{
+    if (t.size() <= debut || (t[debut] == '0' && t.size() > debut + 1)) {
+        return false;
+    }
+    for (std::size_t i = debut; i < t.size(); ++i) {
+        if (!chiffre(t[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// An order's number or a line count: from 1, no sign, no leading zero, 32 bits.
+bool numeroValide(const std::string& t)
+{
+    return naturel(t, 0) && t != "0" && t.size() <= 10 && std::stoll(t) <= INT_MAX;
+}
+
+// A 32-bit signed integer as %d writes it.
+bool entierValide(const std::string& t)
+{
+    const bool negatif = !t.empty() && t[0] == '-';
+    if (!naturel(t, negatif ? 1 : 0) || t == "-0" || t.size() > 11) {
+        return false;
+    }
+    const long long v = std::stoll(t);
+    return v >= INT_MIN && v <= INT_MAX;
+}
+
+// An amount as %.2f writes it.
+bool montantValide(const std::string& t)
+{
+    if (t == "inf" || t == "-inf" || t == "nan" || t == "-nan") {
+        return true;
+    }
+    const std::size_t debut = !t.empty() && t[0] == '-' ? 1 : 0;
+    const std::size_t point = t.find('.');
+    if (point == std::string::npos || point + 3 != t.size() || !chiffre(t[point + 1]) ||
+        !chiffre(t[point + 2])) {
+        return false;
+    }
+    return naturel(t.substr(0, point), debut);
+}
+
+// "2026-12-25T11:02:03+01:00": a local time to the second with its offset.
+bool heureValide(const std::string& t)
+{
+    const std::string forme = "dddd-dd-ddTdd:dd:dd+dd:dd";
+    if (t.size() != forme.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < forme.size(); ++i) {
+        const bool bon = forme[i] == 'd'   ? chiffre(t[i])
+                         : forme[i] == '+' ? t[i] == '+' || t[i] == '-'
+                                           : t[i] == forme[i];
+        if (!bon) {
+            return false;
+        }
+    }
+    auto nombre = [&](std::size_t debut) { return std::stoi(t.substr(debut, 2)); };
+    return nombre(5) >= 1 && nombre(5) <= 12 && nombre(8) >= 1 && nombre(8) <= 31 &&
+           nombre(11) <= 23 && nombre(14) <= 59 && nombre(17) <= 60 && nombre(20) <= 23 &&
+           nombre(23) <= 59;
+}
+
+bool commandeEntiere(const std::vector<std::string>& c)
+{
+    return c.size() == 8 && c[0] == "commande" && numeroValide(c[1]) && heureValide(c[2]) &&
+           entierValide(c[3]) && numeroValide(c[4]) && montantValide(c[5]) &&
+           montantValide(c[6]) && montantValide(c[7]);
+}
+
+// A whole `ligne` record of order `numero` (as written).
+bool ligneEntiere(const std::vector<std::string>& c, const std::string& numero)
+{
+    return c.size() == 6 && c[0] == "ligne" && c[1] == numero && entierValide(c[2]) &&
+           entierValide(c[3]) && montantValide(c[4]) && montantValide(c[5]);
+}
+
+bool retraitEntier(const std::vector<std::string>& c)
+{
+    return c.size() == 3 && c[0] == "retrait" && numeroValide(c[1]) && heureValide(c[2]);
+}
+
+// The number of a `commande` record, whole or damaged, as the program reads
+// it back to number the next order: the digits right after "commande\t";
+// 0 when there are none.
+long long numeroLisible(const std::string& ligne)
+{
+    const std::string debut = "commande\t";
+    if (ligne.compare(0, debut.size(), debut) != 0) {
+        return 0;
+    }
+    long long numero = 0;
+    for (std::size_t i = debut.size(); i < ligne.size() && chiffre(ligne[i]) && numero <= INT_MAX;
+         ++i) {
+        numero = numero * 10 + (ligne[i] - '0');
+    }
+    return numero;
+}
+
+} // namespace
+
+JournalLu lireJournal(const std::string& texte)
+{
+    JournalLu j;
+    std::vector<std::string> lignes;
+    for (std::size_t debut = 0; debut < texte.size();) {
+        const std::size_t fin = texte.find('\n', debut);
+        lignes.push_back(texte.substr(debut, fin == std::string::npos ? fin : fin - debut));
+        debut = fin == std::string::npos ? texte.size() : fin + 1;
+    }
+    // A last line without its line end is no record, whatever it holds.
+    const std::size_t entieres =
+        !texte.empty() && texte.back() != '\n' ? lignes.size() - 1 : lignes.size();
+    auto defaut = [&](std::size_t i, const std::string& quoi) {
+        j.defauts.push_back("line " + std::to_string(i + 1) + ": " + quoi + ": " + lignes[i]);
+    };
+
+    for (std::size_t i = 0; i < lignes.size();) {
+        const long long lisible = numeroLisible(lignes[i]);
+        if (lisible > 0 && lisible <= INT_MAX) {
+            j.numeros.push_back(static_cast<int>(lisible));
+        }
+        if (i >= entieres) {
+            defaut(i, "cut short, no line end");
+            break;
+        }
+        const std::vector<std::string> c = champs(lignes[i]);
+        if (commandeEntiere(c)) {
+            CommandeLue commande;
+            commande.numero = std::stoi(c[1]);
+            commande.ligne = i + 1;
+            commande.heure = c[2];
+            commande.client = c[3];
+            commande.total = c[5];
+            commande.deduction = c[6];
+            commande.aPayer = c[7];
+            const std::size_t attendues = std::stoul(c[4]);
+            std::size_t k = i + 1;
+            for (; commande.lignes.size() < attendues && k < entieres; ++k) {
+                const std::vector<std::string> l = champs(lignes[k]);
+                if (!ligneEntiere(l, c[1])) {
+                    break;
+                }
+                commande.lignes.push_back(LigneLue{l[2], l[3], l[4], l[5]});
+            }
+            if (commande.lignes.size() == attendues) {
+                j.commandes.push_back(commande);
+            } else {
+                defaut(i, "order " + c[1] + " has " + std::to_string(commande.lignes.size()) +
+                              " of its " + c[4] + " lines");
+            }
+            i = k;
+            continue;
+        }
+        if (retraitEntier(c)) {
+            j.retraits.push_back(RetraitLu{std::stoi(c[1]), i + 1, c[2]});
+        } else if (c[0] == "ligne" && c.size() > 1 && ligneEntiere(c, c[1])) {
+            defaut(i, "a line outside its order");
+        } else {
+            defaut(i, "not a whole record");
+        }
+        ++i;
+    }
+    return j;
+}
+
+} // namespace sessions

@@ -1,0 +1,54 @@
+// Reads the order journal, donnee/commandes.txt, strictly as its grammar
+// has it (docs/commandes.md): a record counts only when every field stands
+// in its exact form, and an order only with its `commande` record followed at
+// once by all its `ligne` records. Whatever is not whole is reported with its
+// line number, and the reading goes on with the rest.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace sessions {
+
+// A `ligne` record, its fields as written.
+struct LigneLue {
+    std::string reference;
+    std::string quantite;
+    std::string prixUnitaire;
+    std::string prixLigne;
+};
+
+// A whole order, its fields as written.
+struct CommandeLue {
+    int numero = 0;
+    std::size_t ligne = 0; // of its `commande` record in the file, from 1
+    std::string heure;
+    std::string client;
+    std::vector<LigneLue> lignes;
+    std::string total;
+    std::string deduction;
+    std::string aPayer;
+};
+
+// A whole `retrait` record.
+struct RetraitLu {
+    int numero = 0;
+    std::size_t ligne = 0;
+    std::string heure;
+};
+
+struct JournalLu {
+    std::vector<CommandeLue> commandes; // the whole orders, in file order
+    std::vector<RetraitLu> retraits;    // in file order
+    // The number of every `commande` record whose number can be read, whole
+    // or not, in file order: the numbers the journal has used.
+    std::vector<int> numeros;
+    // One text for each record that is not whole and each order that lacks
+    // lines, "line L: ...", the last line cut short included.
+    std::vector<std::string> defauts;
+};
+
+JournalLu lireJournal(const std::string& texte);
+
+} // namespace sessions
