@@ -1,19 +1,42 @@
+// The program's own output: the buffer of standard output and the writer
+// that fills it in place.
 #include "entree/ecriture.h"
 
-#include "entree/console.h"
 #include "entree/montant.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
-
-#ifdef BOUTIQUE_SORTIE_VFPRINTF
-#include <cstdio>
-#endif
+#include <unistd.h>
 
 namespace {
 
-#ifndef BOUTIQUE_SORTIE_VFPRINTF
+// The buffer of standard output: octets[0, rempli) waits to be written.
+struct Sortie {
+    char octets[1 << 16];
+    std::size_t rempli;
+};
+
+Sortie sortie;
+
+// The free room of the buffer, for a writer that fills it in place: bytes
+// may be written at [debut, fin), after which sortieRemplieJusqua() tells
+// where they end. No other output in between.
+struct PlaceEnSortie {
+    char* debut;
+    char* fin;
+};
+
+PlaceEnSortie placeEnSortie()
+{
+    return {sortie.octets + sortie.rempli, sortie.octets + sizeof sortie.octets};
+}
+
+void sortieRemplieJusqua(const char* fin)
+{
+    sortie.rempli = static_cast<std::size_t>(fin - sortie.octets);
+}
 
 // Room for the "%d" of any int: "-2147483648".
 constexpr std::size_t TAILLE_ENTIER = 11;
@@ -131,11 +154,45 @@ void formaterVers(Cible& cible, const char* format, va_list arguments)
     }
 }
 
-#endif
-
 } // namespace
 
-#ifndef BOUTIQUE_SORTIE_VFPRINTF
+void initialiserSortie()
+{
+    sortie.rempli = 0;
+}
+
+void ecrireSortie(const char* octets, std::size_t n)
+{
+    for (;;) {
+        const std::size_t place = sizeof sortie.octets - sortie.rempli;
+        if (n <= place) {
+            std::memcpy(sortie.octets + sortie.rempli, octets, n);
+            sortie.rempli += n;
+            return;
+        }
+        std::memcpy(sortie.octets + sortie.rempli, octets, place);
+        sortie.rempli += place;
+        octets += place;
+        n -= place;
+        viderSortie();
+    }
+}
+
+void viderSortie()
+{
+    std::size_t ecrit = 0;
+    while (ecrit < sortie.rempli) {
+        ssize_t n = write(STDOUT_FILENO, sortie.octets + ecrit, sortie.rempli - ecrit);
+        if (n > 0) {
+            ecrit += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    sortie.rempli = 0;
+}
 
 void ecrire(const char* format, ...)
 {
@@ -165,28 +222,3 @@ std::size_t formater(char* texte, std::size_t capacite, const char* format, ...)
     return cible.longueur;
 }
 
-#else
-
-void ecrire(const char* format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    std::vfprintf(stdout, format, arguments);
-    va_end(arguments);
-}
-
-void ecrireChaine(const char* texte)
-{
-    std::fputs(texte, stdout);
-}
-
-std::size_t formater(char* texte, std::size_t capacite, const char* format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    const int n = std::vsnprintf(texte, capacite, format, arguments);
-    va_end(arguments);
-    return n > 0 ? static_cast<std::size_t>(n) : 0;
-}
-
-#endif

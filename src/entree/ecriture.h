@@ -1,6 +1,10 @@
-// The program's output: every screen is written through these functions,
-// into the console's buffer of standard output (see entree/console.h for
-// when it is written out).
+// The program's output: the buffer of standard output and the functions every
+// screen is written with.
+//
+// Standard output goes out in whole blocks: when the buffer is full (one
+// write per 64 KiB), when the console is about to wait for more input, before
+// anything goes to standard error, and at the end of the run; never after
+// each text.
 //
 // The formats are printf's, checked by the compiler as printf's, with only
 // the conversions the program uses: "%d" (an int), "%s" (a text) and "%.2f"
@@ -8,14 +12,25 @@
 // writes it in the C locale. Anything else after a '%' is not a conversion
 // here: the '%' is written as it stands and no argument is taken.
 //
-// Built with BOUTIQUE_SORTIE_VFPRINTF, the same functions hand everything to
-// the C library (vfprintf on stdout, vsnprintf): the same bytes, at printf's
+// Two builds implement these functions: ecriture.cpp, the program's own, and
+// ecriture_plancher.cpp, the formatting floor, which hands everything to the
+// C library (vfprintf on stdout, vsnprintf): the same bytes, at printf's
 // cost. The benchmark measures against that build.
 #pragma once
 
-#include "entree/console.h"
-
 #include <cstddef>
+
+// Prepares the buffer of standard output. Called once by main.
+void initialiserSortie();
+
+// Appends n bytes to the buffer of standard output; a full buffer is written
+// out whole before more is added.
+void ecrireSortie(const char* octets, std::size_t n);
+
+// Writes out what the buffer of standard output holds. A write that fails
+// (other than by an interruption) drops what it could not write, as stdio
+// would; the run goes on.
+void viderSortie();
 
 // Writes the text of `format` and its arguments on standard output.
 void ecrire(const char* format, ...) __attribute__((format(printf, 1, 2)));

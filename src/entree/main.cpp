@@ -2,13 +2,13 @@
 // client interface; the chosen side runs until it quits, then the program
 // ends with status 0.
 #include "client/session.h"
-#include "entree/console.h"
+#include "entree/ecriture.h"
 #include "entree/interface.h"
 #include "responsable/gestion.h"
 
 int main()
 {
-    initialiserConsole();
+    initialiserSortie();
     if (choixInterface() == 1) {
         if (affichageConnexion() == 0) {
             global_resp();

@@ -5,6 +5,7 @@
 #include "donnees/fichiers.h"
 #include "donnees/verrou.h"
 #include "entree/console.h"
+#include "entree/ecriture.h"
 
 #include <gtest/gtest.h>
 
