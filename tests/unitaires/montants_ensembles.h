@@ -1,6 +1,6 @@
 // The sets of values on which the amount formatting is compared with the C
 // library's "%.2f": shared by the unit tests (a fixed-seed slice of each set)
-// and by the complete run (tests/robustesse/montants_complets.cpp, every set
+// and by the complete run (mesures/montants_complets.cpp, every set
 // whole and every float bit pattern).
 #pragma once
 
