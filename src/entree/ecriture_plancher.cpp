@@ -1,9 +1,9 @@
 // The formatting floor: the output functions of entree/ecriture.h by the C
-// library. Every screen goes to vfprintf on stdout, every formatted text to
-// vsnprintf, through stdio's buffer of the same size as the program's own,
-// written out at the same moments. The same bytes as the program's own
-// writer, at printf's cost: the tests compare the two builds and the
-// benchmark times them (the executable boutique_vfprintf).
+// library. Every format goes whole, with its arguments, to vfprintf on
+// stdout or to vsnprintf, through stdio's buffer of the same size as the
+// program's own, written out at the same moments. The same bytes as the
+// program's own writer, at printf's cost: the tests compare the two builds
+// and the benchmark times them (the executable boutique_vfprintf).
 #include "entree/ecriture.h"
 
 #include <cstdarg>
@@ -31,23 +31,34 @@ void viderSortie()
     std::fflush(stdout);
 }
 
-void ecrire(const char* format, ...)
+// The buffer is stdio's: no room in place, every format goes to
+// ecrireDecoupe.
+char* placeEnSortie(std::size_t)
 {
-    va_list arguments;
-    va_start(arguments, format);
-    std::vfprintf(stdout, format, arguments);
-    va_end(arguments);
+    return nullptr;
 }
+
+// Never called, since no room is ever given.
+void sortieRemplieJusqua(char*) {}
 
 void ecrireChaine(const char* texte)
 {
     std::fputs(texte, stdout);
 }
 
-std::size_t formater(char* texte, std::size_t capacite, const char* format, ...)
+void ecrireDecoupe(const char* format, const Morceau* morceaux, ...)
 {
     va_list arguments;
-    va_start(arguments, format);
+    va_start(arguments, morceaux);
+    std::vfprintf(stdout, format, arguments);
+    va_end(arguments);
+}
+
+std::size_t formaterDecoupe(char* texte, std::size_t capacite, const char* format,
+                            const Morceau* morceaux, ...)
+{
+    va_list arguments;
+    va_start(arguments, morceaux);
     const int n = std::vsnprintf(texte, capacite, format, arguments);
     va_end(arguments);
     return n > 0 ? static_cast<std::size_t>(n) : 0;

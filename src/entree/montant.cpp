@@ -1,5 +1,7 @@
 #include "entree/montant.h"
 
+#include "entree/chiffres.h"
+
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -99,19 +101,6 @@ std::size_t ecrireFlottantPositif(char* texte, std::uint32_t bits)
 }
 
 } // namespace
-
-std::size_t ecrireChiffres(char* texte, std::uint64_t n)
-{
-    std::size_t nb = 1;
-    for (std::uint64_t p = n; p >= 10; p /= 10) {
-        ++nb;
-    }
-    for (std::size_t i = nb; i-- > 0;) {
-        texte[i] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    }
-    return nb;
-}
 
 std::size_t ecrireMontant(char* texte, double valeur)
 {

@@ -4,15 +4,10 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 // Room enough for any text ecrireMontant writes, the standard formatting of
 // the largest double included ("-" and 309 digits, ".", 2 decimals).
 constexpr std::size_t TAILLE_MONTANT = 320;
-
-// Writes the decimal digits of `n` (at least one, no sign, no terminator)
-// at `texte` and returns how many: at most 20.
-std::size_t ecrireChiffres(char* texte, std::uint64_t n);
 
 // Writes `valeur` as "%.2f" into `texte` (at least TAILLE_MONTANT bytes, no
 // terminator written) and returns the number of bytes written.
