@@ -16,7 +16,8 @@
 
 namespace montants {
 
-// The program's text and the C library's for one value.
+// The program's text and the C library's for one value; equal only when the
+// text is also within the bound the writer announces for the value.
 struct Comparaison {
     bool egal;
     std::string obtenu;
@@ -30,7 +31,8 @@ inline Comparaison comparer(double valeur)
     char attendu[TAILLE_MONTANT + 1];
     const int m = std::snprintf(attendu, sizeof attendu, "%.2f", valeur);
     Comparaison c;
-    c.egal = m >= 0 && n == static_cast<std::size_t>(m) && std::memcmp(obtenu, attendu, n) == 0;
+    c.egal = m >= 0 && n == static_cast<std::size_t>(m) && std::memcmp(obtenu, attendu, n) == 0 &&
+             n <= borneMontant(valeur);
     if (!c.egal) {
         c.obtenu.assign(obtenu, n);
         c.attendu.assign(attendu, m > 0 ? static_cast<std::size_t>(m) : 0);
