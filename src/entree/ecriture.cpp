@@ -9,13 +9,9 @@
 
 namespace {
 
-// The buffer of standard output: octets[0, rempli) waits to be written.
-struct Sortie {
-    char octets[1 << 16];
-    std::size_t rempli;
-};
-
-Sortie sortie;
+// The buffer of standard output: [tampon, placeEnSortie.curseur) waits to
+// be written.
+char tampon[1 << 16];
 
 // Where the output of ecrireDecoupe goes: the buffer, filled to its last
 // byte before it is written out.
@@ -70,22 +66,24 @@ void formaterVers(Cible& cible, const char* format, const Morceau* morceau, va_l
 
 } // namespace
 
+PlaceEnSortie placeEnSortie = {tampon, tampon + sizeof tampon};
+
 void initialiserSortie()
 {
-    sortie.rempli = 0;
+    placeEnSortie.curseur = tampon;
 }
 
 void ecrireSortie(const char* octets, std::size_t n)
 {
     for (;;) {
-        const std::size_t place = sizeof sortie.octets - sortie.rempli;
+        const std::size_t place = static_cast<std::size_t>(placeEnSortie.fin - placeEnSortie.curseur);
         if (n <= place) {
-            std::memcpy(sortie.octets + sortie.rempli, octets, n);
-            sortie.rempli += n;
+            std::memcpy(placeEnSortie.curseur, octets, n);
+            placeEnSortie.curseur += n;
             return;
         }
-        std::memcpy(sortie.octets + sortie.rempli, octets, place);
-        sortie.rempli += place;
+        std::memcpy(placeEnSortie.curseur, octets, place);
+        placeEnSortie.curseur += place;
         octets += place;
         n -= place;
         viderSortie();
@@ -94,9 +92,10 @@ void ecrireSortie(const char* octets, std::size_t n)
 
 void viderSortie()
 {
+    const std::size_t rempli = static_cast<std::size_t>(placeEnSortie.curseur - tampon);
     std::size_t ecrit = 0;
-    while (ecrit < sortie.rempli) {
-        ssize_t n = write(STDOUT_FILENO, sortie.octets + ecrit, sortie.rempli - ecrit);
+    while (ecrit < rempli) {
+        ssize_t n = write(STDOUT_FILENO, tampon + ecrit, rempli - ecrit);
         if (n > 0) {
             ecrit += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
@@ -105,20 +104,12 @@ void viderSortie()
             break;
         }
     }
-    sortie.rempli = 0;
+    placeEnSortie.curseur = tampon;
 }
 
-char* placeEnSortie(std::size_t taille)
+char* placeEnTexte(char* texte, std::size_t capacite, std::size_t taille)
 {
-    if (taille > sizeof sortie.octets - sortie.rempli) {
-        return nullptr;
-    }
-    return sortie.octets + sortie.rempli;
-}
-
-void sortieRemplieJusqua(char* fin)
-{
-    sortie.rempli = static_cast<std::size_t>(fin - sortie.octets);
+    return taille < capacite ? texte : nullptr;
 }
 
 void ecrireChaine(const char* texte)

@@ -12,7 +12,10 @@
 // takes each format apart and checks it against its arguments (see
 // entree/format.h): a call reads as with printf,
 //     ecrire("Prix total à payer: %.2f euros\n", total);
-// and writes its pieces and values straight into the buffer.
+// and, inlined where it stands, writes its pieces and values straight into
+// the buffer when the buffer has room for the longest text they may make;
+// otherwise piece by piece, up to the buffer's last byte. formater does the
+// same into its text.
 //
 // Two files implement the functions declared here: ecriture.cpp, the
 // program's own, and ecriture_plancher.cpp, the formatting floor, which hands
@@ -63,12 +66,21 @@ std::size_t formater(char* texte, std::size_t capacite,
 
 // ---- Used by the inline part only ---------------------------------------
 
-// Where `taille` bytes may be written in place in the buffer of standard
-// output, or nullptr when the buffer has not that much room left (the floor
-// never gives room: its buffer is stdio's). After writing, the writer tells
-// where its bytes end with sortieRemplieJusqua(); no other output in between.
-char* placeEnSortie(std::size_t taille);
-void sortieRemplieJusqua(char* fin);
+// The free room of the buffer of standard output: bytes may be written at
+// [curseur, fin), curseur then moved past them. The inline part writes there
+// when the room holds the longest text a call may make; besides it, only
+// ecriture.cpp touches the room. In the floor build there is none (both
+// stay null: its buffer is stdio's), so every format goes to ecrireDecoupe.
+struct PlaceEnSortie {
+    char* curseur;
+    char* fin;
+};
+extern PlaceEnSortie placeEnSortie;
+
+// The same for formater: `texte` when the text of `capacite` bytes holds
+// `taille` bytes and a terminator, else nullptr (always in the floor, which
+// hands every format to vsnprintf).
+char* placeEnTexte(char* texte, std::size_t capacite, std::size_t taille);
 
 // ecrire for a format that did not get room in place: the pieces of
 // `format` in `morceaux`, then the arguments, passed as to printf.
@@ -115,9 +127,9 @@ inline std::size_t borneDe(int)
     return TAILLE_ENTIER;
 }
 
-inline std::size_t borneDe(double)
+inline std::size_t borneDe(double valeur)
 {
-    return TAILLE_MONTANT;
+    return borneMontant(valeur);
 }
 
 inline std::size_t borneDe(TexteMesure texte)
@@ -166,28 +178,66 @@ inline const char* argumentDe(TexteMesure texte)
     return texte.debut;
 }
 
-// ecrire for a format that did not get room in place (a copy of the format:
-// the caller's own stays out of reach of the calls, so that the compiler
-// knows its pieces).
+// The longest text the pieces of `format` and the values may make.
+template <typename FormatDonne, typename... Valeurs>
+inline std::size_t borneDuTexte(const FormatDonne& format, Valeurs... valeurs)
+{
+    return (format.longueurFixe() + ... + borneDe(valeurs));
+}
+
+// Writes the pieces of `format` and the values at `curseur` (room enough for
+// borneDuTexte); returns the end.
+template <typename FormatDonne, typename... Valeurs>
+[[gnu::always_inline]] inline char* ecrireEnPlace(char* curseur, const FormatDonne& format,
+                                                  Valeurs... valeurs)
+{
+    std::size_t i = 0;
+    ((curseur = ecrireMorceau(curseur, format, i++), curseur = ecrireValeur(curseur, valeurs)), ...);
+    return ecrireMorceau(curseur, format, i);
+}
+
+// ecrire and formater for a format that is not written in place. They take a
+// copy of the format: the caller's own then stays out of reach of the calls,
+// so that the compiler keeps its pieces as constants.
 template <typename FormatDonne, typename... Valeurs>
 void ecrireHorsPlace(FormatDonne format, Valeurs... valeurs)
 {
     ecrireDecoupe(format.texte(), format.morceaux(), argumentDe(valeurs)...);
 }
 
-// ecrire, its values ready: in place when the buffer has room for the
-// longest text they may make, else by ecrireDecoupe.
+template <typename FormatDonne, typename... Valeurs>
+std::size_t formaterHorsPlace(char* texte, std::size_t capacite, FormatDonne format,
+                              Valeurs... valeurs)
+{
+    return formaterDecoupe(texte, capacite, format.texte(), format.morceaux(),
+                           argumentDe(valeurs)...);
+}
+
+// ecrire and formater, their values ready. Inlined at every call, so that
+// the compiler sees the format's pieces as constants: each is then copied by
+// its known length.
 template <typename FormatDonne, typename... Valeurs>
 [[gnu::always_inline]] inline void ecrireValeurs(const FormatDonne& format, Valeurs... valeurs)
 {
-    char* curseur = placeEnSortie((format.longueurFixe() + ... + borneDe(valeurs)));
-    if (curseur == nullptr) {
-        ecrireHorsPlace(format, valeurs...);
+    PlaceEnSortie& place = placeEnSortie;
+    if (borneDuTexte(format, valeurs...) <= static_cast<std::size_t>(place.fin - place.curseur)) {
+        place.curseur = ecrireEnPlace(place.curseur, format, valeurs...);
         return;
     }
-    std::size_t i = 0;
-    ((curseur = ecrireMorceau(curseur, format, i++), curseur = ecrireValeur(curseur, valeurs)), ...);
-    sortieRemplieJusqua(ecrireMorceau(curseur, format, i));
+    ecrireHorsPlace(format, valeurs...);
+}
+
+template <typename FormatDonne, typename... Valeurs>
+[[gnu::always_inline]] inline std::size_t
+formaterValeurs(char* texte, std::size_t capacite, const FormatDonne& format, Valeurs... valeurs)
+{
+    char* curseur = placeEnTexte(texte, capacite, borneDuTexte(format, valeurs...));
+    if (curseur == nullptr) {
+        return formaterHorsPlace(texte, capacite, format, valeurs...);
+    }
+    char* fin = ecrireEnPlace(curseur, format, valeurs...);
+    *fin = '\0';
+    return static_cast<std::size_t>(fin - texte);
 }
 
 template <typename... Arguments>
@@ -200,13 +250,19 @@ template <typename... Arguments>
 template <std::size_t N>
 inline void ecrireFixe(const char (&texte)[N])
 {
+    PlaceEnSortie& place = placeEnSortie;
+    if (N - 1 <= static_cast<std::size_t>(place.fin - place.curseur)) {
+        std::memcpy(place.curseur, texte, N - 1);
+        place.curseur += N - 1;
+        return;
+    }
     ecrireSortie(texte, N - 1);
 }
 
 template <typename... Arguments>
-inline std::size_t formater(char* texte, std::size_t capacite,
-                            Format<std::type_identity_t<Arguments>...> format,
-                            Arguments... arguments)
+[[gnu::always_inline]] inline std::size_t
+formater(char* texte, std::size_t capacite, Format<std::type_identity_t<Arguments>...> format,
+         Arguments... arguments)
 {
-    return formaterDecoupe(texte, capacite, format.texte(), format.morceaux(), arguments...);
+    return formaterValeurs(texte, capacite, format, valeurAEcrire(arguments)...);
 }

@@ -32,14 +32,14 @@ void viderSortie()
 }
 
 // The buffer is stdio's: no room in place, every format goes to
-// ecrireDecoupe.
-char* placeEnSortie(std::size_t)
+// ecrireDecoupe, every fixed text to ecrireSortie.
+PlaceEnSortie placeEnSortie = {nullptr, nullptr};
+
+// No formatted text is written in place either: formaterDecoupe writes it.
+char* placeEnTexte(char*, std::size_t, std::size_t)
 {
     return nullptr;
 }
-
-// Never called, since no room is ever given.
-void sortieRemplieJusqua(char*) {}
 
 void ecrireChaine(const char* texte)
 {

@@ -100,11 +100,14 @@ TEST(Ecriture, FormatsDesEcransCommeSnprintf)
 
 TEST(Ecriture, TexteTropLongCoupeCommeSnprintf)
 {
+    // Every room from none to far more than the text, so that the text is
+    // cut, just fits, and is written in place (when the room holds its
+    // longest text) alike.
     constexpr const char* format = "Le client %d a %.2f euros %s\n";
     const std::string entier = snprintfDe(format, -12, 3.5, "ici");
-    for (std::size_t capacite = 0; capacite <= entier.size() + 2; ++capacite) {
-        char obtenu[64];
-        char attendu[64];
+    for (std::size_t capacite = 0; capacite <= entier.size() + 64; ++capacite) {
+        char obtenu[128];
+        char attendu[128];
         std::memset(obtenu, '#', sizeof obtenu);
         std::memset(attendu, '#', sizeof attendu);
         const std::size_t n = formater(obtenu, capacite, format, -12, 3.5, "ici");
