@@ -103,6 +103,18 @@ std::size_t ecrireGrandFlottant(char* texte, std::uint32_t bits)
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
+// The units of 10^4 and more of an amount, then ".", the two decimals.
+// Out of line: a screen seldom shows them, and the common path then needs
+// no more registers than it uses.
+[[gnu::noinline]] std::size_t ecrireGrandesUnites(char* texte, std::uint32_t unites,
+                                                  unsigned decimales)
+{
+    const std::size_t nb = ecrireHuitChiffresAuPlus(texte, unites);
+    texte[nb] = '.';
+    ecrireDeuxChiffres(texte + nb + 1, decimales);
+    return nb + 3;
+}
+
 } // namespace
 
 std::size_t ecrireMontant(char* texte, double valeur)
@@ -120,13 +132,18 @@ std::size_t ecrireMontant(char* texte, double valeur)
         if (fraction >= 0.5 && (fraction > 0.5 || (arrondis & 1) != 0)) {
             ++arrondis;
         }
-        std::size_t nb = 0;
-        if (std::signbit(valeur)) {
-            texte[nb++] = '-';
+        // The sign goes first whenever the sign bit is set: a '-' written in
+        // any case, and overwritten by the digits when there is none.
+        texte[0] = '-';
+        std::size_t nb = std::signbit(valeur) ? 1 : 0;
+        const std::uint32_t unites = arrondis / 100; // below 2^23 + 1
+        const unsigned decimales = arrondis % 100;
+        if (unites >= 10000) {
+            return nb + ecrireGrandesUnites(texte + nb, unites, decimales);
         }
-        nb += ecrireHuitChiffresAuPlus(texte + nb, arrondis / 100); // below 2^23 + 1
+        nb += ecrireQuatreChiffresAuPlus(texte + nb, unites);
         texte[nb] = '.';
-        ecrireDeuxChiffres(texte + nb + 1, arrondis % 100);
+        ecrireDeuxChiffres(texte + nb + 1, decimales);
         return nb + 3;
     }
     return ecrireMontantRare(texte, valeur);
