@@ -5,7 +5,8 @@
 #
 # Each command has a build folder of its own, and each configure states every
 # choice it depends on, so that no cached setting passes from one to another:
-#   build/           make build, run, bench, montants: optimised, program only,
+#   build/           make build, run, bench, memoire, montants: optimised,
+#                    program only (the measuring tools when asked),
 #                    warnings shown but never errors (a shop's build);
 #   build-test/      make test, plain half: warnings are errors, every test;
 #   build-sanitize/  make test, sanitizer half (also used by make fuzz);
@@ -64,13 +65,22 @@ clean:
 
 # make bench: scripted sessions of 100,000 and 200,000 answers timed side by
 # side through the optimised program, the formatting floor (the same program
-# with every screen by vfprintf) and cat; answers/s, output bytes/s, the
-# speed-up over the floor (at least 3 for the client session), and a check
-# that the cost per answer does not grow with the session's length.
+# with every screen by vfprintf) and cat, each a whole process, the median of
+# 5 runs; answers/s, output bytes/s, how many times slower the floor is (at
+# least 8), the ratio to cat (at most 8), and a check that the cost per
+# answer does not grow with the session's length. The measuring tools are in
+# mesures/; the shop's build makes none of them.
 .PHONY: bench
 bench: build
-	cmake --build $(BUILD) -j $(JOBS) --target boutique_vfprintf
-	tests/robustesse/bench.sh $(BUILD)
+	cmake --build $(BUILD) -j $(JOBS) --target boutique_vfprintf generer_session
+	mesures/bench.sh $(BUILD)
+
+# make memoire: the optimised program under valgrind on long scripted
+# sessions: no heap allocation, no memory error (about a minute).
+.PHONY: memoire
+memoire: build
+	cmake --build $(BUILD) -j $(JOBS) --target generer_session
+	mesures/memoire.sh $(BUILD)
 
 # make montants: the amount formatting compared with snprintf("%.2f") on every
 # one of the 2^32 float bit patterns and on the complete test sets, on every
@@ -78,7 +88,7 @@ bench: build
 .PHONY: montants
 montants: build
 	cmake --build $(BUILD) -j $(JOBS) --target montants_complets
-	$(BUILD)/tests/robustesse/montants_complets --fils $(JOBS)
+	$(BUILD)/mesures/montants_complets --fils $(JOBS)
 
 # make fuzz: the two fuzz targets under clang's libFuzzer (with ASan + UBSan),
 # FUZZ_SECONDS seconds each, then the stress run of the whole program for as

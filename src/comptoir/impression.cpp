@@ -1,5 +1,6 @@
 #include "comptoir/impression.h"
 
+#include "entree/chiffres.h"
 #include "entree/montant.h"
 
 #include <cerrno>

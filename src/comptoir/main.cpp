@@ -8,12 +8,12 @@
 #include "comptoir/arguments.h"
 #include "comptoir/commandes.h"
 #include "comptoir/impression.h"
-#include "entree/console.h"
+#include "entree/ecriture.h"
 
 int main(int argc, char** argv)
 {
     // The save lock's wait line goes through the console.
-    initialiserConsole();
+    initialiserSortie();
     Impression impression;
     commencerImpression(impression);
     Demande demande;

@@ -1,5 +1,6 @@
 #include "comptoir/somme.h"
 
+#include "entree/chiffres.h"
 #include "entree/montant.h"
 
 void commencerSomme(Somme& somme)

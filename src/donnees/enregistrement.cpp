@@ -6,6 +6,7 @@
 #include "donnees/remplacement.h"
 #include "donnees/verrou.h"
 #include "entree/console.h"
+#include "entree/ecriture.h"
 
 #include <cstring>
 #include <sys/stat.h>

@@ -4,6 +4,7 @@
 #include "donnees/remplacement.h"
 #include "donnees/verrou.h"
 #include "entree/console.h"
+#include "entree/ecriture.h"
 #include "entree/flux.h"
 
 #include <cstring>

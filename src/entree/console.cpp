@@ -1,9 +1,9 @@
 #include "entree/console.h"
 
+#include "entree/ecriture.h"
 #include "entree/flux.h"
 #include "entree/terminal.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -12,15 +12,12 @@
 
 namespace {
 
-// The console's own state: standard input read ahead through a window and the
-// buffer of standard output (sortie[0, rempli) waits to be written).
+// The console's own state: standard input read ahead through a window.
 struct Console {
     char fenetre[FENETRE_CONSOLE];
     Flux entree;
     bool prete;
     void (*fin)();
-    char sortie[1 << 16];
-    std::size_t rempli;
 };
 
 Console console;
@@ -44,77 +41,6 @@ bool resultat(Lu lu)
 }
 
 } // namespace
-
-#ifndef BOUTIQUE_SORTIE_VFPRINTF
-
-void initialiserConsole()
-{
-    console.rempli = 0;
-}
-
-void ecrireSortie(const char* octets, std::size_t n)
-{
-    for (;;) {
-        const std::size_t place = sizeof console.sortie - console.rempli;
-        if (n <= place) {
-            std::memcpy(console.sortie + console.rempli, octets, n);
-            console.rempli += n;
-            return;
-        }
-        std::memcpy(console.sortie + console.rempli, octets, place);
-        console.rempli += place;
-        octets += place;
-        n -= place;
-        viderSortie();
-    }
-}
-
-PlaceEnSortie placeEnSortie()
-{
-    return {console.sortie + console.rempli, console.sortie + sizeof console.sortie};
-}
-
-void sortieRemplieJusqua(const char* fin)
-{
-    console.rempli = static_cast<std::size_t>(fin - console.sortie);
-}
-
-void viderSortie()
-{
-    std::size_t ecrit = 0;
-    while (ecrit < console.rempli) {
-        ssize_t n = write(STDOUT_FILENO, console.sortie + ecrit, console.rempli - ecrit);
-        if (n > 0) {
-            ecrit += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
-    console.rempli = 0;
-}
-
-#else
-
-// The formatting floor: stdio's buffer over the same storage, flushed at the
-// same moments.
-void initialiserConsole()
-{
-    std::setvbuf(stdout, console.sortie, _IOFBF, sizeof console.sortie);
-}
-
-void ecrireSortie(const char* octets, std::size_t n)
-{
-    std::fwrite(octets, 1, n, stdout);
-}
-
-void viderSortie()
-{
-    std::fflush(stdout);
-}
-
-#endif
 
 void finDeSaisie()
 {

@@ -2,10 +2,8 @@
 // text it writes on standard error too, so that both streams keep their order.
 //
 // The console holds the only input state of the program, what is left of the
-// current line, and the buffer of standard output. Standard output is written
-// out when the console is about to wait for more input, before anything goes
-// to standard error, when the buffer is full (one write per 64 KiB) and at
-// the end of the run, never after each text.
+// current line. It writes out standard output (entree/ecriture.h) when it is
+// about to wait for more input and before anything goes to standard error.
 //
 // End of input: the first conversion that meets the end of input (or a read
 // error) before it has found its value ends the run through finDeSaisie(),
@@ -15,28 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-
-// Prepares the buffer of standard output. Called once by main.
-void initialiserConsole();
-
-// Appends n bytes to the buffer of standard output; a full buffer is written
-// out whole before more is added. The screens write through entree/ecriture.h.
-void ecrireSortie(const char* octets, std::size_t n);
-
-// The free room of the buffer of standard output, for a writer that fills it
-// in place: bytes may be written at [debut, fin), after which
-// sortieRemplieJusqua() tells where they end. No other output in between.
-struct PlaceEnSortie {
-    char* debut;
-    char* fin;
-};
-PlaceEnSortie placeEnSortie();
-void sortieRemplieJusqua(const char* fin);
-
-// Writes out what the buffer of standard output holds. A write that fails
-// (other than by an interruption) drops what it could not write, as stdio
-// would; the run goes on.
-void viderSortie();
 
 // Ends the run because no more answers can come: writes out standard output
 // and exits with status 0, unless a replacement has been put in place.

@@ -1,72 +1,22 @@
+// The program's own output: the buffer of standard output, and the writer of
+// the formats that did not get room in place in it.
 #include "entree/ecriture.h"
 
-#include "entree/console.h"
-#include "entree/montant.h"
-
+#include <cerrno>
 #include <cstdarg>
-#include <cstdint>
 #include <cstring>
-
-#ifdef BOUTIQUE_SORTIE_VFPRINTF
-#include <cstdio>
-#endif
+#include <unistd.h>
 
 namespace {
 
-#ifndef BOUTIQUE_SORTIE_VFPRINTF
+// The buffer of standard output: [tampon, placeEnSortie.curseur) waits to
+// be written.
+char tampon[1 << 16];
 
-// Room for the "%d" of any int: "-2147483648".
-constexpr std::size_t TAILLE_ENTIER = 11;
-
-// Writes `valeur` as "%d" into `texte` (at least TAILLE_ENTIER bytes, no
-// terminator); returns the number of bytes written.
-std::size_t ecrireEntier(char* texte, int valeur)
-{
-    const std::uint32_t grandeur = valeur < 0 ? 0u - static_cast<std::uint32_t>(valeur)
-                                              : static_cast<std::uint32_t>(valeur);
-    std::size_t n = 0;
-    if (valeur < 0) {
-        texte[n++] = '-';
-    }
-    return n + ecrireChiffres(texte + n, grandeur);
-}
-
-// Where the output of ecrire goes: straight into the free room of the
-// console's buffer; a piece that does not fit goes through ecrireSortie,
-// which writes the full buffer out.
+// Where the output of ecrireDecoupe goes: the buffer, filled to its last
+// byte before it is written out.
 struct VersSortie {
-    PlaceEnSortie place = placeEnSortie();
-    char* curseur = place.debut;
-
-    std::size_t reste() const { return static_cast<std::size_t>(place.fin - curseur); }
-
-    void ajouter(const char* octets, std::size_t n)
-    {
-        if (n <= reste()) {
-            std::memcpy(curseur, octets, n);
-            curseur += n;
-            return;
-        }
-        sortieRemplieJusqua(curseur);
-        ecrireSortie(octets, n);
-        place = placeEnSortie();
-        curseur = place.debut;
-    }
-
-    // A conversion of at most TAILLE bytes, written by convertir(char*),
-    // which returns its length: in place when it surely fits.
-    template <std::size_t TAILLE, typename Conversion>
-    void conversion(Conversion convertir)
-    {
-        if (TAILLE <= reste()) {
-            curseur += convertir(curseur);
-            return;
-        }
-        char texte[TAILLE];
-        ajouter(texte, convertir(texte));
-    }
-
-    void terminer() { sortieRemplieJusqua(curseur); }
+    void ajouter(const char* octets, std::size_t n) { ecrireSortie(octets, n); }
 };
 
 // Where the output of formater goes: a bounded text.
@@ -83,68 +33,83 @@ struct VersTexte {
         }
         longueur += n;
     }
-
-    template <std::size_t TAILLE, typename Conversion>
-    void conversion(Conversion convertir)
-    {
-        char morceau[TAILLE];
-        ajouter(morceau, convertir(morceau));
-    }
 };
 
-// Writes `format` with its arguments to `cible`: the fixed text between the
-// conversions as runs of bytes, each conversion by its own writer.
+// Writes the pieces `morceau`, ... of `format` with the arguments of their
+// directives to `cible`, up to the piece followed by no directive.
 template <typename Cible>
-void formaterVers(Cible& cible, const char* format, va_list arguments)
+void formaterVers(Cible& cible, const char* format, const Morceau* morceau, va_list arguments)
 {
-    const char* suite = format;
-    for (;;) {
-        const char* pourcent = strchrnul(suite, '%');
-        if (pourcent != suite) {
-            cible.ajouter(suite, static_cast<std::size_t>(pourcent - suite));
-        }
-        if (*pourcent == '\0') {
+    for (;; ++morceau) {
+        cible.ajouter(format + morceau->debut, morceau->longueur);
+        switch (morceau->suivie) {
+        case Directive::Aucune:
             return;
+        case Directive::Entier: {
+            char texte[TAILLE_ENTIER];
+            cible.ajouter(texte, ecrireEntier(texte, va_arg(arguments, int)));
+            break;
         }
-        const char* directive = pourcent + 1;
-        if (directive[0] == 'd') {
-            const int valeur = va_arg(arguments, int);
-            cible.template conversion<TAILLE_ENTIER>(
-                [valeur](char* texte) { return ecrireEntier(texte, valeur); });
-            suite = directive + 1;
-        } else if (directive[0] == 's') {
-            const char* texte = va_arg(arguments, const char*);
-            if (texte == nullptr) {
-                texte = "(null)";
-            }
+        case Directive::Texte: {
+            const char* texte = texteOuNull(va_arg(arguments, const char*));
             cible.ajouter(texte, std::strlen(texte));
-            suite = directive + 1;
-        } else if (directive[0] == '.' && directive[1] == '2' && directive[2] == 'f') {
-            const double valeur = va_arg(arguments, double);
-            cible.template conversion<TAILLE_MONTANT>(
-                [valeur](char* texte) { return ecrireMontant(texte, valeur); });
-            suite = directive + 3;
-        } else {
-            cible.ajouter(pourcent, 1);
-            suite = directive;
+            break;
+        }
+        case Directive::Montant: {
+            char texte[TAILLE_MONTANT];
+            cible.ajouter(texte, ecrireMontant(texte, va_arg(arguments, double)));
+            break;
+        }
         }
     }
 }
 
-#endif
-
 } // namespace
 
-#ifndef BOUTIQUE_SORTIE_VFPRINTF
+PlaceEnSortie placeEnSortie = {tampon, tampon + sizeof tampon};
 
-void ecrire(const char* format, ...)
+void initialiserSortie()
 {
-    VersSortie sortie;
-    va_list arguments;
-    va_start(arguments, format);
-    formaterVers(sortie, format, arguments);
-    va_end(arguments);
-    sortie.terminer();
+    placeEnSortie.curseur = tampon;
+}
+
+void ecrireSortie(const char* octets, std::size_t n)
+{
+    for (;;) {
+        const std::size_t place = static_cast<std::size_t>(placeEnSortie.fin - placeEnSortie.curseur);
+        if (n <= place) {
+            std::memcpy(placeEnSortie.curseur, octets, n);
+            placeEnSortie.curseur += n;
+            return;
+        }
+        std::memcpy(placeEnSortie.curseur, octets, place);
+        placeEnSortie.curseur += place;
+        octets += place;
+        n -= place;
+        viderSortie();
+    }
+}
+
+void viderSortie()
+{
+    const std::size_t rempli = static_cast<std::size_t>(placeEnSortie.curseur - tampon);
+    std::size_t ecrit = 0;
+    while (ecrit < rempli) {
+        ssize_t n = write(STDOUT_FILENO, tampon + ecrit, rempli - ecrit);
+        if (n > 0) {
+            ecrit += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    placeEnSortie.curseur = tampon;
+}
+
+char* placeEnTexte(char* texte, std::size_t capacite, std::size_t taille)
+{
+    return taille < capacite ? texte : nullptr;
 }
 
 void ecrireChaine(const char* texte)
@@ -152,41 +117,25 @@ void ecrireChaine(const char* texte)
     ecrireSortie(texte, std::strlen(texte));
 }
 
-std::size_t formater(char* texte, std::size_t capacite, const char* format, ...)
+void ecrireDecoupe(const char* format, const Morceau* morceaux, ...)
+{
+    VersSortie cible;
+    va_list arguments;
+    va_start(arguments, morceaux);
+    formaterVers(cible, format, morceaux, arguments);
+    va_end(arguments);
+}
+
+std::size_t formaterDecoupe(char* texte, std::size_t capacite, const char* format,
+                            const Morceau* morceaux, ...)
 {
     VersTexte cible{texte, capacite, 0};
     va_list arguments;
-    va_start(arguments, format);
-    formaterVers(cible, format, arguments);
+    va_start(arguments, morceaux);
+    formaterVers(cible, format, morceaux, arguments);
     va_end(arguments);
     if (capacite > 0) {
         texte[cible.longueur < capacite ? cible.longueur : capacite - 1] = '\0';
     }
     return cible.longueur;
 }
-
-#else
-
-void ecrire(const char* format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    std::vfprintf(stdout, format, arguments);
-    va_end(arguments);
-}
-
-void ecrireChaine(const char* texte)
-{
-    std::fputs(texte, stdout);
-}
-
-std::size_t formater(char* texte, std::size_t capacite, const char* format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    const int n = std::vsnprintf(texte, capacite, format, arguments);
-    va_end(arguments);
-    return n > 0 ? static_cast<std::size_t>(n) : 0;
-}
-
-#endif

@@ -1,5 +1,7 @@
 #include "entree/montant.h"
 
+#include "entree/chiffres.h"
+
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -13,13 +15,15 @@ __extension__ typedef unsigned __int128 Entier128;
 
 constexpr std::uint32_t DIX_PUISSANCE_9 = 1000000000;
 
-// Writes the 9 digits of `n` (below 10^9), leading zeros included.
+// Writes the 9 digits of `n` (below 10^9), leading zeros included: four
+// pairs after the leading digit.
 void ecrire9Chiffres(char* texte, std::uint32_t n)
 {
-    for (std::size_t i = 9; i-- > 0;) {
-        texte[i] = static_cast<char>('0' + n % 10);
-        n /= 10;
+    for (std::size_t fin = 9; fin > 1; fin -= 2) {
+        ecrireDeuxChiffres(texte + fin - 2, n % 100);
+        n /= 100;
     }
+    texte[0] = static_cast<char>('0' + n);
 }
 
 // Writes the decimal digits of a 128-bit integer; returns how many. The
@@ -58,66 +62,24 @@ std::size_t ecrireChiffres128(char* texte, Entier128 n)
     return nb;
 }
 
-// The hundredths of m x 2^-decalage (1 <= decalage <= 149, m < 2^24),
-// rounded to the nearest integer, ties to even.
-std::uint64_t centiemesArrondis(std::uint32_t m, unsigned decalage)
+// The "%.2f" of a float of 2^23 and more, its sign aside: an integer
+// m x 2^k below 2^128 (m < 2^24, 0 <= k <= 104), followed by ".00".
+std::size_t ecrireGrandFlottant(char* texte, std::uint32_t bits)
 {
-    const std::uint64_t centiemes = 100 * static_cast<std::uint64_t>(m); // below 2^31
-    if (decalage >= 32) {
-        return 0; // below 2^31 / 2^32 = 0.5, and never exactly 0.5
-    }
-    const std::uint64_t quotient = centiemes >> decalage;
-    const std::uint64_t reste = centiemes & ((std::uint64_t{1} << decalage) - 1);
-    const std::uint64_t moitie = std::uint64_t{1} << (decalage - 1);
-    if (reste > moitie || (reste == moitie && (quotient & 1) != 0)) {
-        return quotient + 1;
-    }
-    return quotient;
-}
-
-// A finite float's "%.2f", its sign aside.
-std::size_t ecrireFlottantPositif(char* texte, std::uint32_t bits)
-{
-    const unsigned exposant = (bits >> 23) & 0xff;
-    const std::uint32_t fraction = bits & 0x7fffff;
-    // The value is m x 2^k.
-    const std::uint32_t m = exposant == 0 ? fraction : fraction | 0x800000;
-    const int k = exposant == 0 ? -149 : static_cast<int>(exposant) - 150;
-
-    if (k >= 0) {
-        std::size_t nb = ecrireChiffres128(texte, static_cast<Entier128>(m) << k);
-        std::memcpy(texte + nb, ".00", 3);
-        return nb + 3;
-    }
-    const std::uint64_t centiemes = centiemesArrondis(m, static_cast<unsigned>(-k));
-    std::size_t nb = ecrireChiffres(texte, centiemes / 100);
-    const unsigned decimales = static_cast<unsigned>(centiemes % 100);
-    texte[nb] = '.';
-    texte[nb + 1] = static_cast<char>('0' + decimales / 10);
-    texte[nb + 2] = static_cast<char>('0' + decimales % 10);
+    const std::uint32_t m = (bits & 0x7fffff) | 0x800000;
+    const int k = static_cast<int>((bits >> 23) & 0xff) - 150;
+    std::size_t nb = ecrireChiffres128(texte, static_cast<Entier128>(m) << k);
+    std::memcpy(texte + nb, ".00", 3);
     return nb + 3;
 }
 
-} // namespace
-
-std::size_t ecrireChiffres(char* texte, std::uint64_t n)
+// The "%.2f" of every value but the floats below 2^23: the larger floats,
+// the infinities and NaNs, the doubles that are no float's value. Kept out
+// of the common path, which then needs neither its registers nor its stack.
+[[gnu::noinline]] std::size_t ecrireMontantRare(char* texte, double valeur)
 {
-    std::size_t nb = 1;
-    for (std::uint64_t p = n; p >= 10; p /= 10) {
-        ++nb;
-    }
-    for (std::size_t i = nb; i-- > 0;) {
-        texte[i] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    }
-    return nb;
-}
-
-std::size_t ecrireMontant(char* texte, double valeur)
-{
-    const bool negatif = std::signbit(valeur);
     std::size_t nb = 0;
-    if (negatif) {
+    if (std::signbit(valeur)) {
         texte[nb++] = '-';
     }
     if (std::isnan(valeur)) {
@@ -134,9 +96,55 @@ std::size_t ecrireMontant(char* texte, double valeur)
         const float flottant = static_cast<float>(valeur);
         if (static_cast<double>(flottant) == valeur) {
             const std::uint32_t bits = std::bit_cast<std::uint32_t>(flottant) & 0x7fffffff;
-            return nb + ecrireFlottantPositif(texte + nb, bits);
+            return nb + ecrireGrandFlottant(texte + nb, bits);
         }
     }
     const int n = std::snprintf(texte, TAILLE_MONTANT, "%.2f", valeur);
     return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+// The units of 10^4 and more of an amount, then ".", the two decimals.
+// Out of line: a screen seldom shows them, and the common path then needs
+// no more registers than it uses.
+[[gnu::noinline]] std::size_t ecrireGrandesUnites(char* texte, std::uint32_t unites,
+                                                  unsigned decimales)
+{
+    const std::size_t nb = ecrireHuitChiffresAuPlus(texte, unites);
+    texte[nb] = '.';
+    ecrireDeuxChiffres(texte + nb + 1, decimales);
+    return nb + 3;
+}
+
+} // namespace
+
+std::size_t ecrireMontant(char* texte, double valeur)
+{
+    const double grandeur = std::fabs(valeur);
+    // The common case: a float's value below 2^23 (a NaN is not).
+    if (grandeur < 0x1p23 && static_cast<double>(static_cast<float>(valeur)) == valeur) {
+        // 100 x |v| is exact: v = m x 2^k with m < 2^24, and 100 x m < 2^31
+        // fits in the 53 bits of a double. So are its integer part (below
+        // 2^30) and its fraction; the hundredths are rounded to the nearest,
+        // ties to even.
+        const double centiemes = grandeur * 100.0;
+        std::uint32_t arrondis = static_cast<std::uint32_t>(centiemes);
+        const double fraction = centiemes - static_cast<double>(arrondis);
+        if (fraction >= 0.5 && (fraction > 0.5 || (arrondis & 1) != 0)) {
+            ++arrondis;
+        }
+        // The sign goes first whenever the sign bit is set: a '-' written in
+        // any case, and overwritten by the digits when there is none.
+        texte[0] = '-';
+        std::size_t nb = std::signbit(valeur) ? 1 : 0;
+        const std::uint32_t unites = arrondis / 100; // below 2^23 + 1
+        const unsigned decimales = arrondis % 100;
+        if (unites >= 10000) {
+            return nb + ecrireGrandesUnites(texte + nb, unites, decimales);
+        }
+        nb += ecrireQuatreChiffresAuPlus(texte + nb, unites);
+        texte[nb] = '.';
+        ecrireDeuxChiffres(texte + nb + 1, decimales);
+        return nb + 3;
+    }
+    return ecrireMontantRare(texte, valeur);
 }

@@ -3,25 +3,31 @@
 // the C locale and the default rounding mode, without its cost.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
-#include <cstdint>
 
 // Room enough for any text ecrireMontant writes, the standard formatting of
 // the largest double included ("-" and 309 digits, ".", 2 decimals).
 constexpr std::size_t TAILLE_MONTANT = 320;
 
-// Writes the decimal digits of `n` (at least one, no sign, no terminator)
-// at `texte` and returns how many: at most 20.
-std::size_t ecrireChiffres(char* texte, std::uint64_t n);
+// The most bytes ecrireMontant writes for `valeur`: below a billion in
+// magnitude, a sign, at most 10 digits once rounded, ".", 2 decimals (14);
+// beyond, and for a NaN, TAILLE_MONTANT.
+inline std::size_t borneMontant(double valeur)
+{
+    return std::fabs(valeur) < 1e9 ? 14 : TAILLE_MONTANT;
+}
 
 // Writes `valeur` as "%.2f" into `texte` (at least TAILLE_MONTANT bytes, no
 // terminator written) and returns the number of bytes written.
 //
 // Handled here, every float value, exactly (no approximation, no fallback):
-// - |v| below 2^23, v = m x 2^k with m < 2^24 and k < 0: the hundredths
-//   100 x m / 2^-k are rounded to the nearest integer, ties to even (as the C
-//   library does: 0.125 -> "0.12", 0.375 -> "0.38"), computed exactly in 64
-//   bits (100 x m < 2^31); anything below 0.005 becomes "0.00";
+// - |v| below 2^23, v = m x 2^k with m < 2^24 and k < 0: 100 x |v| is
+//   computed exactly in a double (100 x m < 2^31), cut exactly into its
+//   integer part and its fraction, and rounded to the nearest hundredth,
+//   ties to even (as the C library does: 0.125 -> "0.12", 0.375 -> "0.38");
+//   anything below 0.005 becomes "0.00". The digits go two at a time (see
+//   entree/chiffres.h);
 // - from 2^23 up every float is an integer below 2^128: its digits come
 //   from a 128-bit integer, followed by ".00";
 // - the sign is written whenever the sign bit is set, for zero and the

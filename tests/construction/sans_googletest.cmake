@@ -25,6 +25,13 @@ endif()
 if(EXISTS ${ESSAI}/simple/tests_unitaires OR EXISTS ${ESSAI}/simple/CTestTestfile.cmake)
   echec("a build without GoogleTest still has tests" "")
 endif()
+# Nor any measuring tool, nor the floor: those are built only when asked by
+# name.
+file(GLOB_RECURSE outils LIST_DIRECTORIES false ${ESSAI}/simple/*generer_session
+     ${ESSAI}/simple/*montants_complets ${ESSAI}/simple/*boutique_vfprintf)
+if(outils)
+  echec("the shop's build made measuring tools: ${outils}" "")
+endif()
 
 # cmake --install puts the two programs, and only them, in the prefix, and they run.
 execute_process(COMMAND ${CMAKE_COMMAND} -DCONSTRUCTION=${ESSAI}/simple -DPREFIXE=${ESSAI}/prefixe

@@ -3,8 +3,8 @@
 # vprintf, puts and putchar (nor their checked or unlocked forms) and does not
 # even refer to `stdout`, so no stdio function writes a screen; it needs no
 # shared library but the C library and libm. The formatting floor
-# (BOUTIQUE_SORTIE_VFPRINTF) is checked too, the other way round, to show that
-# the check sees the imports.
+# (boutique_vfprintf, built with src/entree/ecriture_plancher.cpp) is checked
+# too, the other way round, to show that the check sees the imports.
 #
 #   tests/robustesse/imports.sh BOUTIQUE BOUTIQUE_VFPRINTF
 set -euo pipefail

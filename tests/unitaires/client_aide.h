@@ -3,6 +3,7 @@
 
 #include "aide.h"
 #include "entree/console.h"
+#include "entree/ecriture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The program's output function writes "%d", "%s" and "%.2f" as snprintf
-// does, into the console's buffer, which goes to standard output only when
-// it is full (64 KiB at a time), when the console is about to wait for
-// input, or when it is written out.
+// does, into the buffer of standard output, which goes out only when it is
+// full (64 KiB at a time), when the console is about to wait for input, or
+// when it is written out.
 #include "aide.h"
 #include "entree/console.h"
 #include "entree/ecriture.h"
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 #include <unistd.h>
 
 namespace {
@@ -23,7 +24,10 @@ std::string snprintfDe(const char* format, auto... arguments)
     return std::string(texte, static_cast<std::size_t>(n));
 }
 
-std::string formaterDe(const char* format, auto... arguments)
+// formater's text; the format is taken apart by the compiler at the call, as
+// in the program.
+template <typename... Arguments>
+std::string formaterDe(Format<std::type_identity_t<Arguments>...> format, Arguments... arguments)
 {
     char texte[1 << 12];
     const std::size_t n = formater(texte, sizeof texte, format, arguments...);
@@ -96,11 +100,14 @@ TEST(Ecriture, FormatsDesEcransCommeSnprintf)
 
 TEST(Ecriture, TexteTropLongCoupeCommeSnprintf)
 {
-    const char* format = "Le client %d a %.2f euros %s\n";
+    // Every room from none to far more than the text, so that the text is
+    // cut, just fits, and is written in place (when the room holds its
+    // longest text) alike.
+    constexpr const char* format = "Le client %d a %.2f euros %s\n";
     const std::string entier = snprintfDe(format, -12, 3.5, "ici");
-    for (std::size_t capacite = 0; capacite <= entier.size() + 2; ++capacite) {
-        char obtenu[64];
-        char attendu[64];
+    for (std::size_t capacite = 0; capacite <= entier.size() + 64; ++capacite) {
+        char obtenu[128];
+        char attendu[128];
         std::memset(obtenu, '#', sizeof obtenu);
         std::memset(attendu, '#', sizeof attendu);
         const std::size_t n = formater(obtenu, capacite, format, -12, 3.5, "ici");
@@ -135,6 +142,24 @@ TEST(Ecriture, UnTamponPleinPartSeulEnEntier)
     EXPECT_EQ(capture.recu().size(), 65536u);
     viderSortie();
     EXPECT_EQ(capture.recu(), std::string(67000, 'b'));
+}
+
+TEST(Ecriture, UnFormatPresDuBoutDuTamponLeRemplitJusquAuDernierOctet)
+{
+    // A row whose longest text does not fit the room left is written piece by
+    // piece, one that surely fits in place: either way the buffer still goes
+    // out full, and the row follows whole.
+    const std::string ligne = "101\t 3\t 1.25\t -0.00\t Réf|\n";
+    for (std::size_t place = 0; place <= 2000; place += place < 40 ? 1 : 100) {
+        SortieCapturee capture;
+        const std::string debut(65536 - place, 'b');
+        ecrireChaine(debut.c_str());
+        ecrire("%d\t %d\t %.2f\t %.2f\t %s|\n", 101, 3, 1.25, static_cast<double>(-0.001f), "Réf");
+        const std::string tout = debut + ligne;
+        EXPECT_EQ(capture.recu(), tout.size() > 65536 ? tout.substr(0, 65536) : "") << place;
+        viderSortie();
+        EXPECT_EQ(capture.recu(), tout) << place;
+    }
 }
 
 TEST(Ecriture, UnTexteDePlusieursTamponsArriveEntier)

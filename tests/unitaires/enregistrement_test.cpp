@@ -8,6 +8,7 @@
 #include "donnees/remplacement.h"
 #include "donnees/verrou.h"
 #include "entree/console.h"
+#include "entree/ecriture.h"
 
 #include <gtest/gtest.h>
 

@@ -104,6 +104,23 @@ TEST(Montant, DoublesQuiNeSontPasDesFlottantsCommeSnprintf)
     }
 }
 
+TEST(Montant, LaBorneAnnonceeCouvreLeTexteAutourDUnMilliard)
+{
+    // 14 bytes below a billion in magnitude, the rounding up to 10 digits
+    // included; the full room beyond.
+    const double cas[] = {999999999.994, 999999999.995, 999999999.996, std::nextafter(1e9, 0.0),
+                          1e9, -999999999.999, static_cast<double>(999999999.0f), 1e18, -DBL_MAX};
+    for (double v : cas) {
+        char texte[TAILLE_MONTANT];
+        const std::size_t n = ecrireMontant(texte, v);
+        EXPECT_LE(n, borneMontant(v)) << std::string(texte, n);
+        EXPECT_EQ(montants::comparer(v).egal, true) << std::string(texte, n);
+    }
+    EXPECT_EQ(borneMontant(999999999.999), 14u);
+    EXPECT_EQ(borneMontant(1e9), TAILLE_MONTANT);
+    EXPECT_EQ(borneMontant(std::numeric_limits<double>::quiet_NaN()), TAILLE_MONTANT);
+}
+
 TEST(Montant, CentimesEtLeursVoisinsCommeSnprintf)
 {
     Ecarts ecarts;

@@ -1,6 +1,6 @@
 // The sets of values on which the amount formatting is compared with the C
 // library's "%.2f": shared by the unit tests (a fixed-seed slice of each set)
-// and by the complete run (tests/robustesse/montants_complets.cpp, every set
+// and by the complete run (mesures/montants_complets.cpp, every set
 // whole and every float bit pattern).
 #pragma once
 
@@ -16,7 +16,8 @@
 
 namespace montants {
 
-// The program's text and the C library's for one value.
+// The program's text and the C library's for one value; equal only when the
+// text is also within the bound the writer announces for the value.
 struct Comparaison {
     bool egal;
     std::string obtenu;
@@ -30,7 +31,8 @@ inline Comparaison comparer(double valeur)
     char attendu[TAILLE_MONTANT + 1];
     const int m = std::snprintf(attendu, sizeof attendu, "%.2f", valeur);
     Comparaison c;
-    c.egal = m >= 0 && n == static_cast<std::size_t>(m) && std::memcmp(obtenu, attendu, n) == 0;
+    c.egal = m >= 0 && n == static_cast<std::size_t>(m) && std::memcmp(obtenu, attendu, n) == 0 &&
+             n <= borneMontant(valeur);
     if (!c.egal) {
         c.obtenu.assign(obtenu, n);
         c.attendu.assign(attendu, m > 0 ? static_cast<std::size_t>(m) : 0);

@@ -4,6 +4,7 @@
 #include "aide.h"
 #include "donnees/tables.h"
 #include "entree/console.h"
+#include "entree/ecriture.h"
 #include "responsable/catalogue.h"
 #include "responsable/clients.h"
 

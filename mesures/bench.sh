@@ -2,7 +2,7 @@
 # The benchmark (make bench): scripted sessions fed to the real program, to
 # the formatting floor and to cat, side by side in one run.
 #
-#   tests/robustesse/bench.sh [BUILD_DIR]      (default: build)
+#   mesures/bench.sh [BUILD_DIR]      (default: build)
 #
 # Two sessions, each generated at N and at 2N answers (N = BENCH_REPONSES,
 # 100000 by default) by generer_session, on a catalogue of 100 articles and
@@ -13,32 +13,44 @@
 #                the checkout;
 #   responsable  logs in and lists the catalogue of 100 articles over and over,
 #                with an article, a client and the client list now and then.
-# Each run starts on fresh copies of the data files; its time is the best of
-# BENCH_ESSAIS runs (5 by default), standard output going to /dev/null. Three
-# programs are timed on the same sessions: boutique; boutique_vfprintf, the
-# same program built with BOUTIQUE_SORTIE_VFPRINTF, whose output function
-# hands every screen to the C library's vfprintf (the formatting floor); and
-# cat writing the program's output (the floor of any program writing those
-# bytes).
+# Three programs are timed on the same sessions: boutique; boutique_vfprintf,
+# the same program with the floor's output writer, which hands every screen
+# to the C library's vfprintf (the formatting floor); and cat writing the
+# program's output (the floor of any program writing those bytes).
 #
-# Reports answers per second, output bytes per second, the speed-up over the
-# floor build and the ratio to cat. Exit status 1 when the floor build's
-# output differs from the program's, when the client session is less than 3
-# times as fast as through the floor build, or when the cost per answer grows
+# Each is timed as a whole process, standard output going to /dev/null: the
+# clock is read by the shell itself ($EPOCHREALTIME) just before the process
+# starts and just after it ends, with nothing else in between; the fresh
+# copy of the data files each run starts on is made before. The runs
+# alternate between the three programs and the two lengths, so that a busy
+# moment of the machine weighs on all alike; each figure is the median of
+# BENCH_ESSAIS runs (5 by default).
+#
+# Reports answers per second, output bytes per second, how many times slower
+# the floor is and how many times cat's time the program takes. Exit status 1
+# when the floor build's output differs from the program's; when a session
+# of N answers takes more than 8 times cat's time, or the floor is less than
+# 8 times slower than the program on it; or when the cost per answer grows
 # with the length of the session: the time for 2N answers must stay within
 # 1.6 to 2.4 times the time for N.
 set -euo pipefail
 
-racine=$(cd "$(dirname "$0")/../.." && pwd)
+racine=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$racine/build}" && pwd)
 programme=$build/boutique
 plancher=$build/boutique_vfprintf
-generateur=$build/tests/robustesse/generer_session
+generateur=$build/mesures/generer_session
 N=${BENCH_REPONSES:-100000}
 ESSAIS=${BENCH_ESSAIS:-5}
+# The targets, on the sessions of N answers.
+FOIS_CAT_AU_PLUS=8
+FOIS_PLANCHER_AU_MOINS=8
 
 for f in "$programme" "$plancher" "$generateur"; do
-    [ -x "$f" ] || { echo "bench: $f is missing (build first: make build)" >&2; exit 2; }
+    [ -x "$f" ] || {
+        echo "bench: $f is missing (make bench builds it)" >&2
+        exit 2
+    }
 done
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/boutique-bench-XXXXXX")
@@ -46,8 +58,6 @@ trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/modele" "$tmp/run"
 "$generateur" donnee "$tmp/modele"
 cd "$tmp/run"
-
-maintenant() { date +%s%N; }
 
 donneeFraiche() {
     rm -rf donnee
@@ -58,17 +68,23 @@ lancer() { "$programme" < "$1" > /dev/null 2>&1; }
 lancerPlancher() { "$plancher" < "$1" > /dev/null 2>&1; }
 copier() { cat "$1" > /dev/null; }
 
-# chrono COMMANDE...: the wall time of one run, in ns, on fresh data files.
+# The shell's clock in microseconds (its decimal point may be a comma).
+microsecondes() { local t=${1/[.,]/}; echo $((10#$t)); }
+
+# chrono COMMANDE...: the wall time of one run, in microseconds, on fresh
+# data files.
 chrono() {
-    local t0 t1
     donneeFraiche
-    t0=$(maintenant)
+    local t0 t1
+    t0=$EPOCHREALTIME
     "$@"
-    t1=$(maintenant)
-    echo $((t1 - t0))
+    t1=$EPOCHREALTIME
+    echo $(($(microsecondes "$t1") - $(microsecondes "$t0")))
 }
 
-min() { if [ -z "$1" ] || [ "$2" -lt "$1" ]; then echo "$2"; else echo "$1"; fi; }
+# mediane VALEUR...: the middle value (the lower of the two middle ones for
+# an even number).
+mediane() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
 
 printf '%-12s %8s %12s %9s %9s %8s %10s %9s %8s %7s\n' \
     session answers "out bytes" "time s" "floor s" "cat s" "answers/s" "out MB/s" "x floor" "x cat"
@@ -100,29 +116,43 @@ for session in client responsable; do
         tempsPlancher[$n]=""
         tempsCat[$n]=""
     done
-    # The runs alternate, so that a busy moment of the machine weighs on all
-    # alike; each keeps its best time.
     for ((i = 0; i < ESSAIS; i++)); do
         for n in $tailles; do
-            temps[$n]=$(min "${temps[$n]}" "$(chrono lancer "$tmp/$session-$n.txt")")
-            tempsPlancher[$n]=$(min "${tempsPlancher[$n]}" "$(chrono lancerPlancher "$tmp/$session-$n.txt")")
-            tempsCat[$n]=$(min "${tempsCat[$n]}" "$(chrono copier "$tmp/sortie-$n")")
+            temps[$n]+=" $(chrono lancer "$tmp/$session-$n.txt")"
+            tempsPlancher[$n]+=" $(chrono lancerPlancher "$tmp/$session-$n.txt")"
+            tempsCat[$n]+=" $(chrono copier "$tmp/sortie-$n")"
         done
     done
     for n in $tailles; do
         rm -f "$tmp/sortie-$n"
+        # shellcheck disable=SC2086 # the runs' times, one word each
+        temps[$n]=$(mediane ${temps[$n]})
+        # shellcheck disable=SC2086
+        tempsPlancher[$n]=$(mediane ${tempsPlancher[$n]})
+        # shellcheck disable=SC2086
+        tempsCat[$n]=$(mediane ${tempsCat[$n]})
         if ! awk -v s="$session" -v r="${reponses[$n]}" -v o="${octets[$n]}" -v t="${temps[$n]}" \
-            -v p="${tempsPlancher[$n]}" -v c="${tempsCat[$n]}" 'BEGIN {
+            -v p="${tempsPlancher[$n]}" -v c="${tempsCat[$n]}" -v verifier=$((n == N)) \
+            -v cat_max=$FOIS_CAT_AU_PLUS -v plancher_min=$FOIS_PLANCHER_AU_MOINS 'BEGIN {
             printf "%-12s %8d %12d %9.3f %9.3f %8.3f %10.0f %9.1f %8.2f %7.1f\n",
-                s, r, o, t / 1e9, p / 1e9, c / 1e9, r / (t / 1e9), o / (t / 1e9) / 1e6, p / t, t / c
-            exit s == "client" && p / t < 3
+                s, r, o, t / 1e6, p / 1e6, c / 1e6, r / (t / 1e6), o / t, p / t, t / c
+            ok = 1
+            if (verifier && t / c > cat_max) {
+                printf "  the %s session takes more than %d times as long as cat\n", s, cat_max
+                ok = 0
+            }
+            if (verifier && p / t < plancher_min) {
+                printf "  the floor is less than %d times slower than the program on the %s session\n",
+                    plancher_min, s
+                ok = 0
+            }
+            exit !ok
         }'; then
-            echo "  the client session is less than 3 times as fast as through the floor build" >&2
             statut=1
         fi
     done
     if ! awk -v a="${temps[$N]}" -v b="${temps[$((2 * N))]}" -v ra="${reponses[$N]}" \
-        -v rb="${reponses[$((2 * N))]}" -v s="$session" 'BEGIN {
+        -v rb="${reponses[$((2 * N))]}" 'BEGIN {
         r = b / a
         u = (b / rb) / (a / ra)
         ok = r >= 1.6 && r <= 2.4

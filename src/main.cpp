@@ -4,13 +4,13 @@
 // that a launcher or a script knows; with status 0 in every other case (the
 // end of input included: nothing was to be saved).
 #include "client/session.h"
-#include "entree/console.h"
+#include "entree/ecriture.h"
 #include "entree/interface.h"
 #include "responsable/gestion.h"
 
 int main()
 {
-    initialiserConsole();
+    initialiserSortie();
     bool enregistre = true;
     if (choixInterface() == 1) {
         if (affichageConnexion() == 0) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Memory check: the program makes no heap allocation of its own (the tables,
-# the cart and the buffers are fixed storage). Not part of the test command:
-# it runs under valgrind and takes about a minute.
+# Memory check (make memoire): the program makes no heap allocation of its
+# own (the tables, the cart and the buffers are fixed storage). Not part of
+# the test command: it runs under valgrind and takes about a minute.
 #
-#   tests/robustesse/memoire.sh [BUILD_DIR]     (default: build, from make build)
+#   mesures/memoire.sh [BUILD_DIR]     (default: build; make memoire builds
+#                                       what it needs)
 #
 # Long scripted sessions from generer_session (MEMOIRE_REPONSES answers each,
 # 20000 by default): a client session (cart filled to 100 lines, recaps,
@@ -22,15 +23,15 @@
 # a memory error.
 set -euo pipefail
 
-racine=$(cd "$(dirname "$0")/../.." && pwd)
+racine=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$racine/build}" && pwd)
 programme=$build/boutique
-generateur=$build/tests/robustesse/generer_session
+generateur=$build/mesures/generer_session
 REPONSES=${MEMOIRE_REPONSES:-20000}
 
 command -v valgrind >/dev/null || { echo "memoire: valgrind is needed (apt-get install valgrind)" >&2; exit 2; }
 for f in "$programme" "$generateur"; do
-    [ -x "$f" ] || { echo "memoire: $f is missing (build first: make build)" >&2; exit 2; }
+    [ -x "$f" ] || { echo "memoire: $f is missing (make memoire builds it)" >&2; exit 2; }
 done
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/boutique-memoire-XXXXXX")
