@@ -2,16 +2,17 @@
 
 #include "entree/ecriture.h"
 
+#include <algorithm>
+
 namespace {
 
 std::int32_t premierIndice(std::int32_t cle, const std::int32_t colonne[], std::int32_t nb)
 {
-    for (std::int32_t i = 0; i < nb; ++i) {
-        if (colonne[i] == cle) {
-            return i;
-        }
+    if (nb <= 0) {
+        return -1;
     }
-    return -1;
+    const std::int32_t* trouve = std::find(colonne, colonne + nb, cle);
+    return trouve == colonne + nb ? -1 : static_cast<std::int32_t>(trouve - colonne);
 }
 
 } // namespace
