@@ -68,8 +68,10 @@ clean:
 # with every screen by vfprintf) and cat, each a whole process, the median of
 # 5 runs; answers/s, output bytes/s, how many times slower the floor is (at
 # least 8), the ratio to cat (at most 8), and a check that the cost per
-# answer does not grow with the session's length. The measuring tools are in
-# mesures/; the shop's build makes none of them.
+# answer does not grow with the session's length; then a checkout with the
+# order journal on, on a journal of 10 orders and of 100,000 side by side
+# (at most 1.5 times as long). The measuring tools are in mesures/; the
+# shop's build makes none of them.
 .PHONY: bench
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target boutique_vfprintf generer_session

@@ -32,7 +32,10 @@
 # of N answers takes more than 8 times cat's time, or the floor is less than
 # 8 times slower than the program on it; or when the cost per answer grows
 # with the length of the session: the time for 2N answers must stay within
-# 1.6 to 2.4 times the time for N.
+# 1.6 to 2.4 times the time for N; or when a checkout with the order journal
+# on takes more than 1.5 times as long on a journal of 100,000 orders as on
+# one of 10 (median of BENCH_ESSAIS_CAISSE runs, 21 by default; each journal
+# is copied and synced to the disk before its clock starts).
 set -euo pipefail
 
 racine=$(cd "$(dirname "$0")/.." && pwd)
@@ -161,4 +164,58 @@ for session in client responsable; do
         exit !ok
     }'; then statut=1; fi
 done
+
+# The checkout with the order journal on: one short client session (a line,
+# then the checkout, which appends its order) on a journal of 10 orders and
+# on one of COMMANDES_GRAND, side by side; each run starts from a fresh copy
+# of its journal, made before the clock starts. The next number is read back
+# from the journal's end, so the checkout's cost must not grow with the
+# journal: at most 1.5 times as long with the large one.
+COMMANDES_PETIT=10
+COMMANDES_GRAND=${BENCH_COMMANDES:-100000}
+ESSAIS_CAISSE=${BENCH_ESSAIS_CAISSE:-21}
+client=$(awk 'NR == 1 { print $1 }' "$tmp/modele/client.txt")
+article=$(awk 'NR == 1 { print $1 }' "$tmp/modele/articles.txt")
+printf '2\n%s\n0\n1000\n1000\n3\n%s\n1\n9\n' "$client" "$article" > "$tmp/caisse.txt"
+for n in $COMMANDES_PETIT $COMMANDES_GRAND; do
+    awk -v n="$n" -v c="$client" -v r="$article" 'BEGIN {
+        for (i = 1; i <= n; i++) {
+            printf "commande\t%d\t2026-12-25T11:02:03+01:00\t%s\t1\t1.50\t0.00\t1.50\n", i, c
+            printf "ligne\t%d\t%s\t1\t1.50\t1.50\n", i, r
+        }
+    }' > "$tmp/commandes-$n.txt"
+done
+caisse() {
+    cp "$tmp/commandes-$1.txt" donnee/commandes.txt
+    # The copy goes to the disk first: the checkout's own sync is timed, not
+    # the copy's.
+    sync donnee/commandes.txt donnee/client.txt
+    local t0 t1
+    t0=$EPOCHREALTIME
+    "$programme" < "$tmp/caisse.txt" > "$tmp/sortie-caisse" 2>&1
+    t1=$EPOCHREALTIME
+    if ! grep -q "^Commande n° $(($1 + 1)) enregistrée" "$tmp/sortie-caisse"; then
+        echo "bench: the checkout on a journal of $1 orders did not record order $(($1 + 1))" >&2
+        exit 1
+    fi
+    echo $(($(microsecondes "$t1") - $(microsecondes "$t0")))
+}
+declare -A tempsCaisse
+for ((i = 0; i < ESSAIS_CAISSE; i++)); do
+    for n in $COMMANDES_PETIT $COMMANDES_GRAND; do
+        donneeFraiche
+        tempsCaisse[$n]+=" $(caisse "$n")"
+    done
+done
+# shellcheck disable=SC2086
+petit=$(mediane ${tempsCaisse[$COMMANDES_PETIT]})
+# shellcheck disable=SC2086
+grand=$(mediane ${tempsCaisse[$COMMANDES_GRAND]})
+if ! awk -v p="$petit" -v g="$grand" -v np=$COMMANDES_PETIT -v ng="$COMMANDES_GRAND" 'BEGIN {
+    r = g / p
+    ok = r <= 1.5
+    printf "checkout with the journal on: %d orders %.2f ms, %d orders %.2f ms (x%.2f): %s\n",
+        np, p / 1e3, ng, g / 1e3, r, ok ? "flat" : "GROWS"
+    exit !ok
+}'; then statut=1; fi
 exit $statut
