@@ -100,7 +100,7 @@ int bilanDuJour(Impression& impression, const char* date)
         commencerSecondeLecture(lecture);
         bool aRemettre;
         while (commandeSuivante(lecture, aRemettre)) {
-            const Commande& c = lecture.lu.commande;
+            const CommandeLue& c = lecture.lu.commande;
             if (std::memcmp(c.heure, date, LONGUEUR_DATE) == 0) {
                 ++b.commandes;
                 b.aRemettre += aRemettre ? 1 : 0;

@@ -53,7 +53,7 @@ void imprimerTotal(Impression& impression, const char* libelle, const Montant& m
 //                                     Total :           15.00
 //                          Cagnotte déduite :            0.00
 //                               À encaisser :           15.00
-void imprimerCommande(Impression& impression, const Commande& c)
+void imprimerCommande(Impression& impression, const CommandeLue& c)
 {
     Texte t;
     vider(t);
@@ -73,7 +73,7 @@ void imprimerCommande(Impression& impression, const Commande& c)
     ajouter(t, "\n");
     imprimer(impression, t);
     for (std::int32_t i = 0; i < c.nbLignes; ++i) {
-        const LigneCommande& ligne = c.lignes[i];
+        const LigneDeCommandeLue& ligne = c.lignes[i];
         vider(t);
         ajouterColonne(t, ligne.reference);
         ajouterColonne(t, ligne.quantite);

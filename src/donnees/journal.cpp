@@ -174,8 +174,10 @@ bool journalActif()
 void heureDuJournal(char* texte, std::size_t capacite)
 {
     const std::time_t maintenant = std::time(nullptr);
-    std::tm local;
-    localtime_r(&maintenant, &local);
+    std::tm local{};
+    if (localtime_r(&maintenant, &local) == nullptr && gmtime_r(&maintenant, &local) == nullptr) {
+        local = std::tm{}; // a time beyond what the system can write: 1900-01-00
+    }
     const long decalage = local.tm_gmtoff;
     const long minutes = (decalage < 0 ? -decalage : decalage) / 60;
     std::snprintf(texte, capacite, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", local.tm_year + 1900,

@@ -353,7 +353,7 @@ Enregistrement lireEnregistrement(LectureJournal& l, Lu& lu, int* erreur)
         break;
     }
 
-    Commande& c = lu.commande;
+    CommandeLue& c = lu.commande;
     c.numero = tete.numero;
     std::memcpy(c.heure, tete.heure, sizeof tete.heure);
     c.client = tete.client;
@@ -379,7 +379,7 @@ Enregistrement lireEnregistrement(LectureJournal& l, Lu& lu, int* erreur)
             lu.trouvees = i;
             return lu.genre = Enregistrement::Incomplete;
         }
-        LigneCommande& ligne = c.lignes[i];
+        LigneDeCommandeLue& ligne = c.lignes[i];
         ligne.reference = suivante.reference;
         ligne.quantite = suivante.quantite;
         ligne.prixUnitaire = suivante.montants[0];

@@ -42,7 +42,7 @@ struct Montant {
     double valeur;              // its value (inf and nan included)
 };
 
-struct LigneCommande {
+struct LigneDeCommandeLue {
     std::int32_t reference;
     std::int32_t quantite;
     Montant prixUnitaire;
@@ -51,7 +51,7 @@ struct LigneCommande {
 
 // A whole order: its `commande` record and its lines. An order has at most
 // CAPACITE lines, as a cart: a `commande` record announcing more is damaged.
-struct Commande {
+struct CommandeLue {
     std::uint64_t numero;
     char heure[LONGUEUR_HEURE + 1];
     std::int32_t client;
@@ -59,7 +59,7 @@ struct Commande {
     Montant total;
     Montant deduction;
     Montant aPayer;
-    LigneCommande lignes[CAPACITE];
+    LigneDeCommandeLue lignes[CAPACITE];
 };
 
 struct Retrait {
@@ -80,7 +80,7 @@ enum class Enregistrement {
 struct Lu {
     Enregistrement genre;
     std::uint64_t ligne; // line of the record, from 1 (of its `commande` for an order)
-    Commande commande;
+    CommandeLue commande;
     Retrait retrait;
     std::uint64_t numero;
     std::int32_t annoncees;
