@@ -1,8 +1,8 @@
 // boutique-commandes jour [AAAA-MM-JJ]: a day's figures.
 #include "comptoir/acces.h"
 #include "comptoir/commandes.h"
-#include "comptoir/horloge.h"
 #include "comptoir/lectures.h"
+#include "donnees/journal.h"
 #include "comptoir/somme.h"
 
 #include <cstring>
@@ -77,7 +77,7 @@ int bilanDuJour(Impression& impression, const char* date)
     }
     char aujourdhui[LONGUEUR_HEURE + 1];
     if (date == nullptr) {
-        if (!heureLocale(aujourdhui)) {
+        if (!heureDuJournal(aujourdhui)) {
             signaler(impression, "Date du jour inconnue : donnez-la (boutique-commandes jour AAAA-MM-JJ).\n");
             return 1;
         }

@@ -1,8 +1,8 @@
 // boutique-commandes retirer N: order N was handed over.
 #include "comptoir/acces.h"
 #include "comptoir/commandes.h"
-#include "comptoir/horloge.h"
 #include "comptoir/lectures.h"
+#include "donnees/journal.h"
 #include "donnees/chemins.h"
 #include "donnees/verrou.h"
 
@@ -124,7 +124,7 @@ void retirerSousVerrou(Lecture& lecture, std::uint64_t numero, Resultat& r)
     }
 
     char heure[LONGUEUR_HEURE + 1];
-    if (!heureLocale(heure)) {
+    if (!heureDuJournal(heure)) {
         r.issue = Issue::Heure;
         close(fd);
         return;

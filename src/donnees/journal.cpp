@@ -171,18 +171,51 @@ bool journalActif()
     return lstat(FICHIER_COMMANDES, &etat) == 0;
 }
 
-void heureDuJournal(char* texte, std::size_t capacite)
+namespace {
+
+// Writes `valeur` (from 0) on `nombre` digits, its last ones; returns the end.
+char* chiffresFixes(char* texte, long valeur, int nombre)
+{
+    for (int i = nombre - 1; i >= 0; --i) {
+        texte[i] = static_cast<char>('0' + valeur % 10);
+        valeur /= 10;
+    }
+    return texte + nombre;
+}
+
+} // namespace
+
+bool heureDuJournal(char heure[LONGUEUR_HEURE + 1])
 {
     const std::time_t maintenant = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&maintenant, &local) == nullptr && gmtime_r(&maintenant, &local) == nullptr) {
-        local = std::tm{}; // a time beyond what the system can write: 1900-01-00
+    std::tm local;
+    if (maintenant == static_cast<std::time_t>(-1) || localtime_r(&maintenant, &local) == nullptr ||
+        local.tm_year + 1900 < 0 || local.tm_year + 1900 > 9999) {
+        return false;
     }
-    const long decalage = local.tm_gmtoff;
-    const long minutes = (decalage < 0 ? -decalage : decalage) / 60;
-    std::snprintf(texte, capacite, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  decalage < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    long ecart = local.tm_gmtoff / 60;
+    const char signe = ecart < 0 ? '-' : '+';
+    if (ecart < 0) {
+        ecart = -ecart;
+    }
+    char* p = heure;
+    p = chiffresFixes(p, local.tm_year + 1900L, 4);
+    *p++ = '-';
+    p = chiffresFixes(p, local.tm_mon + 1L, 2);
+    *p++ = '-';
+    p = chiffresFixes(p, local.tm_mday, 2);
+    *p++ = 'T';
+    p = chiffresFixes(p, local.tm_hour, 2);
+    *p++ = ':';
+    p = chiffresFixes(p, local.tm_min, 2);
+    *p++ = ':';
+    p = chiffresFixes(p, local.tm_sec, 2);
+    *p++ = signe;
+    p = chiffresFixes(p, ecart / 60 % 100, 2);
+    *p++ = ':';
+    p = chiffresFixes(p, ecart % 60, 2);
+    *p = '\0';
+    return true;
 }
 
 std::int32_t inscrireCommande(const Cible& cible, const Commande& commande, int* erreur)
@@ -220,8 +253,12 @@ std::int32_t inscrireCommande(const Cible& cible, const Commande& commande, int*
     if (!finDeLigne) {
         ajouter(t, "\n");
     }
-    char heure[32];
-    heureDuJournal(heure, sizeof heure);
+    char heure[LONGUEUR_HEURE + 1];
+    if (!heureDuJournal(heure)) {
+        *erreur = EOVERFLOW;
+        close(fd);
+        return 0;
+    }
     char apayer[64];
     aPayer(apayer, sizeof apayer, commande.total, commande.deduction);
     ajouter(t, "commande\t%d\t%s\t%d\t%d\t%.2f\t%.2f\t%s\n", numero, heure, commande.client,

@@ -12,6 +12,9 @@
 
 constexpr const char* FICHIER_COMMANDES = "donnee/commandes.txt";
 
+// The time of a record, "2026-12-25T11:02:03+01:00".
+constexpr std::size_t LONGUEUR_HEURE = 25;
+
 // One cart line as the order records it.
 struct LigneCommande {
     std::int32_t ref;
@@ -34,14 +37,16 @@ struct Commande {
 // (a link, even one that leads nowhere yet, counts).
 bool journalActif();
 
-// The time of a record, local with its offset, to the second, with a
-// terminator: "2026-12-25T11:02:03+01:00". `texte` holds at least 32 bytes.
-void heureDuJournal(char* texte, std::size_t capacite);
+// Writes the local time now as a record gives it, with its offset from UTC
+// to the minute, and a terminator: "2026-12-25T11:02:03+01:00". False when
+// the system cannot tell the local time, or its year has not four digits.
+bool heureDuJournal(char heure[LONGUEUR_HEURE + 1]);
 
 // Appends `commande` to the journal `cible` leads to, as one write synced to
 // the disk; the caller holds the save lock of its folder (or could take
 // none). Its number is 1 + that of the file's last `commande` record. A line
 // end is written first when the file does not end with one. Returns the
-// number; or 0 with *erreur set when it could not be written, the file then
-// cut back to the length it had.
+// number; or 0 with *erreur set when it could not be written (EOVERFLOW when
+// the local time cannot be told), the file then cut back to the length it
+// had.
 std::int32_t inscrireCommande(const Cible& cible, const Commande& commande, int* erreur);

@@ -14,6 +14,7 @@
 // through it, so a journal of any length is read in the same memory.
 #pragma once
 
+#include "donnees/journal.h"
 #include "donnees/tables.h"
 #include "entree/montant.h"
 
@@ -26,8 +27,6 @@
 // is damaged.
 constexpr std::size_t LONGUEUR_LIGNE_MAX = 2048;
 
-// "2026-12-25T11:02:03+01:00".
-constexpr std::size_t LONGUEUR_HEURE = 25;
 // "2026-12-25", the day an order was made.
 constexpr std::size_t LONGUEUR_DATE = 10;
 

@@ -109,8 +109,8 @@ TEST_F(Journal, UneCommandeEstUneLignePuisSesLignesDansLOrdreDuPanier)
     resoudre(cible, FICHIER_COMMANDES);
     int erreur = 0;
     ASSERT_EQ(inscrireCommande(cible, c, &erreur), 1);
-    char heure[32];
-    heureDuJournal(heure, sizeof heure);
+    char heure[LONGUEUR_HEURE + 1];
+    ASSERT_TRUE(heureDuJournal(heure));
     const std::string texte = lireFichier(FICHIER_COMMANDES);
     // The time is the journal's own; the rest, field by field.
     const std::size_t debutHeure = std::strlen("commande\t1\t");
@@ -125,8 +125,8 @@ TEST_F(Journal, UneCommandeEstUneLignePuisSesLignesDansLOrdreDuPanier)
 
 TEST_F(Journal, LHeureEstLocaleAvecSonDecalage)
 {
-    char heure[32];
-    heureDuJournal(heure, sizeof heure);
+    char heure[LONGUEUR_HEURE + 1];
+    ASSERT_TRUE(heureDuJournal(heure));
     const std::string h = heure;
     ASSERT_EQ(h.size(), 25u) << h;
     for (std::size_t i : {4u, 7u}) {
