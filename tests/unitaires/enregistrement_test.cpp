@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -36,6 +37,49 @@ Cible cibleDe(const char* chemin)
     resoudre(cible, chemin);
     return cible;
 }
+
+// Another session holding the save lock of donnee/ for `millisecondes`: a
+// child takes it, holds it, notes in donnee/relache that it lets go, then
+// releases it. The constructor returns once the child holds the lock; the
+// destructor waits for the child's end.
+class AutreSessionTientLeVerrou {
+public:
+    explicit AutreSessionTientLeVerrou(unsigned millisecondes)
+    {
+        int tube[2];
+        if (pipe(tube) != 0) {
+            std::abort();
+        }
+        enfant_ = fork();
+        if (enfant_ == 0) {
+            Verrou v;
+            prendreVerrou(v, cibleDe(FICHIER_CLIENTS));
+            if (write(tube[1], "p", 1) != 1) {
+                _exit(1);
+            }
+            usleep(millisecondes * 1000);
+            ecrireFichier("donnee/relache", "");
+            rendreVerrou(v);
+            _exit(0);
+        }
+        char c;
+        if (enfant_ < 0 || read(tube[0], &c, 1) != 1) {
+            std::abort();
+        }
+        close(tube[0]);
+        close(tube[1]);
+    }
+    ~AutreSessionTientLeVerrou()
+    {
+        int statut = 0;
+        waitpid(enfant_, &statut, 0);
+    }
+    AutreSessionTientLeVerrou(const AutreSessionTientLeVerrou&) = delete;
+    AutreSessionTientLeVerrou& operator=(const AutreSessionTientLeVerrou&) = delete;
+
+private:
+    pid_t enfant_;
+};
 
 std::string clientsNumerotes(int combien)
 {
@@ -140,33 +184,15 @@ TEST_F(Enregistrement, LaConservationDeLAncienFichierSeDecideSurLeFichierRelu)
 
 TEST_F(Enregistrement, LeVerrouAttendLaFinDeLaSauvegardeDUneAutreSession)
 {
-    int tube[2];
-    ASSERT_EQ(pipe(tube), 0);
-    pid_t enfant = fork();
-    ASSERT_GE(enfant, 0);
-    if (enfant == 0) {
-        // Another session: holds the lock a moment, then notes that it let go.
-        Verrou v;
-        prendreVerrou(v, cibleDe(FICHIER_CLIENTS));
-        if (write(tube[1], "p", 1) != 1) {
-            _exit(1);
-        }
-        usleep(200 * 1000);
-        ecrireFichier("donnee/relache", "");
-        rendreVerrou(v);
-        _exit(0);
-    }
-    char c;
-    ASSERT_EQ(read(tube[0], &c, 1), 1);
     Verrou v;
-    EXPECT_TRUE(prendreVerrou(v, cibleDe(FICHIER_CLIENTS)));
-    EXPECT_EQ(access("donnee/relache", F_OK), 0) << "the lock was taken while the other held it";
-    rendreVerrou(v);
-    EXPECT_EQ(v.fd, -1);
-    int statut = 0;
-    waitpid(enfant, &statut, 0);
-    close(tube[0]);
-    close(tube[1]);
+    {
+        AutreSessionTientLeVerrou autre(200);
+        EXPECT_TRUE(prendreVerrou(v, cibleDe(FICHIER_CLIENTS)));
+        EXPECT_EQ(access("donnee/relache", F_OK), 0)
+            << "the lock was taken while the other held it";
+        rendreVerrou(v);
+        EXPECT_EQ(v.fd, -1);
+    }
 
     // Released, it can be taken again at once, and by nobody else meanwhile.
     ASSERT_TRUE(prendreVerrou(v, cibleDe(FICHIER_CLIENTS)));
@@ -279,23 +305,7 @@ TEST_F(Enregistrement, UneSauvegardeNeRetireJamaisLeNouveauFichierDUnAutreProces
 
 TEST_F(Enregistrement, UneAttenteDUneSecondeLeDitPuisAttendLeVerrou)
 {
-    int tube[2];
-    ASSERT_EQ(pipe(tube), 0);
-    pid_t enfant = fork();
-    ASSERT_GE(enfant, 0);
-    if (enfant == 0) {
-        Verrou v;
-        prendreVerrou(v, cibleDe(FICHIER_CLIENTS));
-        if (write(tube[1], "p", 1) != 1) {
-            _exit(1);
-        }
-        usleep(1500 * 1000);
-        ecrireFichier("donnee/relache", "");
-        rendreVerrou(v);
-        _exit(0);
-    }
-    char c;
-    ASSERT_EQ(read(tube[0], &c, 1), 1);
+    AutreSessionTientLeVerrou autre(1500);
     Verrou v;
     testing::internal::CaptureStderr();
     EXPECT_TRUE(prendreVerrou(v, cibleDe(FICHIER_CLIENTS)));
@@ -303,10 +313,6 @@ TEST_F(Enregistrement, UneAttenteDUneSecondeLeDitPuisAttendLeVerrou)
               "Attente : donnee/client.txt, une autre session enregistre dans le même dossier.\n");
     EXPECT_EQ(access("donnee/relache", F_OK), 0) << "the lock was taken while the other held it";
     rendreVerrou(v);
-    int statut = 0;
-    waitpid(enfant, &statut, 0);
-    close(tube[0]);
-    close(tube[1]);
 }
 
 // The order of a client's quit is recorded even when the client file could
