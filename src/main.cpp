@@ -8,8 +8,13 @@
 #include "entree/interface.h"
 #include "responsable/gestion.h"
 
+#include <csignal>
+
 int main()
 {
+    // A write past a file size limit fails as any write does, and the save
+    // or the order then says so; the signal would end the run in the middle.
+    std::signal(SIGXFSZ, SIG_IGN);
     initialiserSortie();
     bool enregistre = true;
     if (choixInterface() == 1) {

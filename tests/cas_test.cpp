@@ -147,8 +147,9 @@ void executer(lanceur::Processus& p, const fs::path& travail, const fs::path& en
         for (const auto& [nom, valeur] : environnement) {
             setenv(nom.c_str(), valeur.c_str(), 1);
         }
+        // SIGXFSZ stays at its default: the program itself must turn a
+        // write past the limit into a failure it reports.
         if (limiteFichier >= 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
             rlimit limite{static_cast<rlim_t>(limiteFichier), static_cast<rlim_t>(limiteFichier)};
             setrlimit(RLIMIT_FSIZE, &limite);
         }

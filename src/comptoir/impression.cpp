@@ -10,8 +10,8 @@
 namespace {
 
 // Writes the n bytes on `fd`, through interruptions and short writes; stops
-// at the first failure.
-void ecrireTout(int fd, const char* octets, std::size_t n)
+// at the first failure and returns its error (0 when all was written).
+int ecrireTout(int fd, const char* octets, std::size_t n)
 {
     while (n > 0) {
         ssize_t ecrit = write(fd, octets, n);
@@ -19,11 +19,12 @@ void ecrireTout(int fd, const char* octets, std::size_t n)
             continue;
         }
         if (ecrit <= 0) {
-            return;
+            return ecrit < 0 ? errno : EIO;
         }
         octets += ecrit;
         n -= static_cast<std::size_t>(ecrit);
     }
+    return 0;
 }
 
 } // namespace
@@ -86,6 +87,7 @@ void ajouterADroite(Texte& texte, const char* octets, std::size_t n, std::size_t
 void commencerImpression(Impression& impression)
 {
     impression.rempli = 0;
+    impression.erreur = 0;
 }
 
 void imprimer(Impression& impression, const char* octets, std::size_t n)
@@ -117,7 +119,10 @@ void imprimer(Impression& impression, const Texte& texte)
 
 void terminerImpression(Impression& impression)
 {
-    ecrireTout(STDOUT_FILENO, impression.tampon, impression.rempli);
+    const int erreur = ecrireTout(STDOUT_FILENO, impression.tampon, impression.rempli);
+    if (erreur != 0 && impression.erreur == 0) {
+        impression.erreur = erreur;
+    }
     impression.rempli = 0;
 }
 

@@ -45,6 +45,7 @@ std::size_t colonnesDe(const char* octets, std::size_t n);
 struct Impression {
     char tampon[1 << 16];
     std::size_t rempli;
+    int erreur; // of the first write to standard output that failed, 0 while none has
 };
 
 void commencerImpression(Impression& impression);
@@ -55,7 +56,7 @@ void imprimer(Impression& impression, const char* chaine);
 void imprimer(Impression& impression, const Texte& texte);
 
 // Writes out what waits for standard output. A write that fails drops what
-// it could not write.
+// it could not write, and its error is kept in impression.erreur.
 void terminerImpression(Impression& impression);
 
 // Writes `texte` on standard error, after writing out standard output.

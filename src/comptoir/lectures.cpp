@@ -139,6 +139,12 @@ bool commandeSuivante(Lecture& lecture, bool& aRemettreEncore)
         case Enregistrement::Fin:
             return false;
         case Enregistrement::Commande:
+            // An order the first reading left out (a number beyond the
+            // greatest followed, reported there) is left out here too, so
+            // that the list and a day's figures count the same orders.
+            if (lecture.lu.commande.numero > NUMERO_SUIVI_MAX) {
+                break;
+            }
             aRemettreEncore = aRemettre(lecture.suivi, lecture.lu.commande.numero);
             return true;
         case Enregistrement::Retrait:

@@ -10,8 +10,14 @@
 #include "comptoir/impression.h"
 #include "entree/ecriture.h"
 
+#include <csignal>
+#include <cstring>
+
 int main(int argc, char** argv)
 {
+    // A write past a file size limit fails as any write does, and is said;
+    // the signal would end the run in the middle of a record.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The save lock's wait line goes through the console.
     initialiserSortie();
     Impression impression;
@@ -42,5 +48,15 @@ int main(int argc, char** argv)
         break;
     }
     terminerImpression(impression);
+    if (impression.erreur != 0) {
+        // What was asked for did not reach its reader: not done.
+        Texte texte;
+        vider(texte);
+        ajouter(texte, "boutique-commandes : écriture impossible sur la sortie standard (");
+        ajouter(texte, std::strerror(impression.erreur));
+        ajouter(texte, ").\n");
+        signaler(impression, texte);
+        return statut == 0 ? 1 : statut;
+    }
     return statut;
 }

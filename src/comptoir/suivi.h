@@ -13,12 +13,14 @@
 // in the same sequence, which are still to hand over (aRemettre).
 #pragma once
 
+#include "donnees/journal.h"
+
 #include <cstddef>
 #include <cstdint>
 
-// The greatest order number followed: 2^22 - 1. An order or a `retrait`
-// with a greater number is reported and left out.
-constexpr std::uint64_t NUMERO_SUIVI_MAX = (std::uint64_t{1} << 22) - 1;
+// The greatest order number followed, the greatest a checkout gives. An
+// order or a `retrait` with a greater number is reported and left out.
+constexpr std::uint64_t NUMERO_SUIVI_MAX = NUMERO_COMMANDE_MAX;
 
 // The most numbers used twice or more that are followed one order at a time.
 constexpr std::size_t DOUBLES_MAX = 100;

@@ -22,7 +22,8 @@ constexpr std::size_t LONGUEUR_DEBUT = sizeof DEBUT_COMMANDE - 1;
 constexpr std::size_t TAILLE_COMMANDE = 16384;
 
 // The number of the `commande` record that starts `debut` (n bytes of a
-// line, maybe cut), 0 when it is not one or its number cannot be read.
+// line, maybe cut), 0 when it is not one, or its number cannot be read or
+// is beyond NUMERO_COMMANDE_MAX.
 std::int64_t numeroDeCommande(const char* debut, std::size_t n)
 {
     if (n <= LONGUEUR_DEBUT || std::memcmp(debut, DEBUT_COMMANDE, LONGUEUR_DEBUT) != 0) {
@@ -30,10 +31,12 @@ std::int64_t numeroDeCommande(const char* debut, std::size_t n)
     }
     std::int64_t numero = 0;
     std::size_t i = LONGUEUR_DEBUT;
-    for (; i < n && debut[i] >= '0' && debut[i] <= '9' && numero <= INT32_MAX; ++i) {
+    for (; i < n && debut[i] >= '0' && debut[i] <= '9' && numero <= NUMERO_COMMANDE_MAX; ++i) {
         numero = numero * 10 + (debut[i] - '0');
     }
-    return i > LONGUEUR_DEBUT ? numero : 0;
+    // A number too great for an order of this program was typed by hand.
+    const bool finDuNombre = i == n || debut[i] < '0' || debut[i] > '9';
+    return i > LONGUEUR_DEBUT && finDuNombre && numero <= NUMERO_COMMANDE_MAX ? numero : 0;
 }
 
 // The number of the `commande` record that starts at `position` of the
@@ -240,7 +243,7 @@ std::int32_t inscrireCommande(const Cible& cible, const Commande& commande, int*
         close(fd);
         return 0;
     }
-    if (dernier >= INT32_MAX) {
+    if (dernier >= NUMERO_COMMANDE_MAX) {
         *erreur = EOVERFLOW;
         close(fd);
         return 0;

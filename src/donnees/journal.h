@@ -12,6 +12,12 @@
 
 constexpr const char* FICHIER_COMMANDES = "donnee/commandes.txt";
 
+// The greatest order number, 2^22 - 1: enough for 1,000 orders a day during
+// eleven years, and what the counter follows with two bits per number. A
+// `commande` record with a greater number is not an order of this program
+// (a hand-typed one): it is passed over when the next number is sought.
+constexpr std::int32_t NUMERO_COMMANDE_MAX = (std::int32_t{1} << 22) - 1;
+
 // The time of a record, "2026-12-25T11:02:03+01:00".
 constexpr std::size_t LONGUEUR_HEURE = 25;
 
@@ -44,7 +50,9 @@ bool heureDuJournal(char heure[LONGUEUR_HEURE + 1]);
 
 // Appends `commande` to the journal `cible` leads to, as one write synced to
 // the disk; the caller holds the save lock of its folder (or could take
-// none). Its number is 1 + that of the file's last `commande` record. A line
+// none). Its number is 1 + that of the file's last `commande` record whose
+// number is at most NUMERO_COMMANDE_MAX; when that is NUMERO_COMMANDE_MAX the
+// journal is full and nothing is written (EOVERFLOW). A line
 // end is written first when the file does not end with one. Returns the
 // number; or 0 with *erreur set when it could not be written (EOVERFLOW when
 // the local time cannot be told), the file then cut back to the length it

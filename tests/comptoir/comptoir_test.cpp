@@ -542,6 +542,28 @@ TEST_F(Comptoir, UnLienEstSuiviEtLeRetraitVaDansSaCible)
     verifier(lancer({}), 0, "Aucune commande à remettre.\n", "");
 }
 
+// A list or a day's figures that could not reach standard output were not
+// given: the counter says so and ends with status 1, as Linux tools do.
+TEST_F(Comptoir, UneSortieQuiNePrendRienEstUnEchec)
+{
+    ecrireJournal(EXEMPLE);
+    const auto versDevFull = []() {
+        const int plein = open("/dev/full", O_WRONLY);
+        if (plein < 0 || dup2(plein, STDOUT_FILENO) < 0) {
+            _exit(125);
+        }
+    };
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, std::vector<std::string>{"jour", "2026-12-25"}}) {
+        SCOPED_TRACE(arguments.empty() ? "la liste" : "jour");
+        Resultat r = lancer(arguments, false, versDevFull);
+        verifier(r, 1, "",
+                 "boutique-commandes : écriture impossible sur la sortie standard (No space left "
+                 "on device).\n");
+    }
+    EXPECT_EQ(lireFichier(journal()), EXEMPLE);
+}
+
 TEST_F(Comptoir, UneEcritureRateeNeLaisseRienDuRetrait)
 {
     SANS_FAKETIME_PASSER();

@@ -79,6 +79,10 @@ TEST_F(Journal, LeNumeroSuitLaDerniereCommandeLueDepuisLaFin)
          4},
         {"un numéro sans rien après, sans fin de ligne", commande(3) + "commande\t5", 6},
         {"rien qui ressemble à une commande", "bonjour\nretrait\t3\n", 1},
+        {"un numéro tapé à la main, bien au-delà du plus grand",
+         commande(3) + "commande\t99999999999999999999\t2026-12-25T11:02:03+01:00\n", 4},
+        {"un numéro juste au-delà du plus grand", commande(3) + commande(4194304), 4},
+        {"le plus grand numéro moins un", commande(4194302), 4194303},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -92,6 +96,18 @@ TEST_F(Journal, LeNumeroSuitLaDerniereCommandeLueDepuisLaFin)
         const std::string ajout = apres.substr(attendu.size());
         EXPECT_EQ(ajout.rfind("commande\t" + std::to_string(c.numero) + "\t", 0), 0u) << ajout;
     }
+}
+
+// Past the greatest number the counter follows, a journal is full: nothing
+// is written, and the file stays as it was.
+TEST_F(Journal, UnJournalPleinNeRecoitPlusRien)
+{
+    const std::string plein = commande(NUMERO_COMMANDE_MAX);
+    ecrireFichier(FICHIER_COMMANDES, plein);
+    int erreur = 0;
+    EXPECT_EQ(inscrire(&erreur), 0);
+    EXPECT_EQ(erreur, EOVERFLOW);
+    EXPECT_EQ(lireFichier(FICHIER_COMMANDES), plein);
 }
 
 TEST_F(Journal, UneCommandeEstUneLignePuisSesLignesDansLOrdreDuPanier)
