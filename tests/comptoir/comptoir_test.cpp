@@ -427,6 +427,12 @@ std::vector<Cas> lesCas()
          {}, 0, LISTE_EXEMPLE,
          anomalie(7, "numéro de commande 4194304 au-delà de 4194303, le plus grand que suit le comptoir : ignoré."),
          {}},
+        {"JourLaisseDeCoteCeQueLaListeLaisseDeCote",
+         EXEMPLE + commande(4194304, "2026-12-25T11:45:00+01:00", 1234, 1, "5.00", "0.00", "5.00") +
+             ligne(4194304, 101, 2, "2.50", "5.00"),
+         {"jour", "2026-12-25"}, 0, bilan("2026-12-25", "2", "59.90", "4.90", "55.00", "1"),
+         anomalie(7, "numéro de commande 4194304 au-delà de 4194303, le plus grand que suit le comptoir : ignoré."),
+         {}},
 
         // The shop folder and the journal.
         {"JournalEteint", std::nullopt, {}, 1, "", JOURNAL_ETEINT, {}},
