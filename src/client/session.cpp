@@ -29,7 +29,7 @@ void preparerCommande(Commande& commande, std::int32_t numClient, const Panier& 
     commande.deduction = encaissement.deduction;
     for (std::int32_t i = 0; i < panier.nbLignes; ++i) {
         const std::int32_t article =
-            trouver_index_article(panier.ref[i], articles.ref, articles.nbArticles);
+            article_de_ligne(panier.ref[i], articles.ref, articles.nbArticles);
         const float prix = article >= 0 ? articles.prix[article] : 0.0f;
         const float q = static_cast<float>(panier.quantite[i]);
         commande.ligne[i] = LigneCommande{panier.ref[i], panier.quantite[i], prix, prix * q};

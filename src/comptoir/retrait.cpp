@@ -35,9 +35,9 @@ struct Resultat {
 
 // Appends the `n` bytes of `enregistrement` to the journal, `longueur` bytes
 // long, open for reading on `lecture` and for appending on `fd`, after a
-// line end when it does not end with one, and syncs it. On a failure the
-// journal is cut back to `longueur`. Returns 0 or the error.
-int ajouterAuJournal(int lecture, int fd, off_t longueur, const char* enregistrement, std::size_t n)
+// line end when it does not end with one (donnees/journal.h says how it is
+// written and cut back). Returns 0 or the error.
+int ecrireRetrait(int lecture, int fd, off_t longueur, const char* enregistrement, std::size_t n)
 {
     char texte[LONGUEUR_LIGNE_MAX + 1];
     std::size_t total = 0;
@@ -53,26 +53,7 @@ int ajouterAuJournal(int lecture, int fd, off_t longueur, const char* enregistre
     }
     std::memcpy(texte + total, enregistrement, n);
     total += n;
-
-    int erreur = 0;
-    std::size_t ecrit = 0;
-    while (ecrit < total && erreur == 0) {
-        ssize_t r = write(fd, texte + ecrit, total - ecrit);
-        if (r > 0) {
-            ecrit += static_cast<std::size_t>(r);
-        } else if (r < 0 && errno != EINTR) {
-            erreur = errno;
-        } else if (r == 0) {
-            erreur = EIO;
-        }
-    }
-    if (erreur == 0 && fsync(fd) != 0) {
-        erreur = errno;
-    }
-    if (erreur != 0 && ftruncate(fd, longueur) == 0) {
-        fsync(fd);
-    }
-    return erreur;
+    return ajouterAuJournal(fd, longueur, texte, total);
 }
 
 // Reads the journal and, when order `numero` is still to hand over, appends
@@ -148,7 +129,7 @@ void retirerSousVerrou(Lecture& lecture, std::uint64_t numero, Resultat& r)
     } else if (lu.st_dev != ecrit.st_dev || lu.st_ino != ecrit.st_ino) {
         r.erreur = ESTALE; // replaced between the two opens
     } else {
-        r.erreur = ajouterAuJournal(fd, ecriture, ecrit.st_size, enregistrement.octets, enregistrement.n);
+        r.erreur = ecrireRetrait(fd, ecriture, ecrit.st_size, enregistrement.octets, enregistrement.n);
     }
     r.issue = r.erreur == 0 ? Issue::Enregistre : Issue::Ecriture;
     if (ecriture >= 0) {

@@ -1,9 +1,9 @@
 #include "donnees/journal.h"
 
 #include "donnees/centimes.h"
+#include "entree/chiffres.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -129,24 +129,6 @@ void aPayer(char* texte, std::size_t capacite, float total, float deduction)
                   static_cast<double>(total) - static_cast<double>(deduction));
 }
 
-// Writes n bytes at `position`, whole. Returns 0 or the error.
-int ecrireA(int fd, const char* octets, std::size_t n, off_t position)
-{
-    while (n > 0) {
-        ssize_t ecrit = pwrite(fd, octets, n, position);
-        if (ecrit < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ecrit <= 0) {
-            return ecrit < 0 ? errno : EIO;
-        }
-        octets += ecrit;
-        n -= static_cast<std::size_t>(ecrit);
-        position += ecrit;
-    }
-    return 0;
-}
-
 // Opens the journal for appending: never waiting, and only a regular file (a
 // target that does not exist yet is made).
 int ouvrirJournal(const char* chemin, int* erreur)
@@ -174,20 +156,6 @@ bool journalActif()
     return lstat(FICHIER_COMMANDES, &etat) == 0;
 }
 
-namespace {
-
-// Writes `valeur` (from 0) on `nombre` digits, its last ones; returns the end.
-char* chiffresFixes(char* texte, long valeur, int nombre)
-{
-    for (int i = nombre - 1; i >= 0; --i) {
-        texte[i] = static_cast<char>('0' + valeur % 10);
-        valeur /= 10;
-    }
-    return texte + nombre;
-}
-
-} // namespace
-
 bool heureDuJournal(char heure[LONGUEUR_HEURE + 1])
 {
     const std::time_t maintenant = std::time(nullptr);
@@ -196,56 +164,69 @@ bool heureDuJournal(char heure[LONGUEUR_HEURE + 1])
         local.tm_year + 1900 < 0 || local.tm_year + 1900 > 9999) {
         return false;
     }
-    long ecart = local.tm_gmtoff / 60;
-    const char signe = ecart < 0 ? '-' : '+';
-    if (ecart < 0) {
-        ecart = -ecart;
-    }
+    const long ecart = local.tm_gmtoff / 60; // the offset, to the minute
+    const long minutes = ecart < 0 ? -ecart : ecart;
+    const int annee = local.tm_year + 1900;
+    // Each field on two digits, then the character that follows it.
+    const struct {
+        long valeur;
+        char apres;
+    } champs[] = {{annee / 100, '\0'},     {annee % 100, '-'},  {local.tm_mon + 1, '-'},
+                  {local.tm_mday, 'T'},     {local.tm_hour, ':'}, {local.tm_min, ':'},
+                  {local.tm_sec, ecart < 0 ? '-' : '+'}, {minutes / 60 % 100, ':'},
+                  {minutes % 60, '\0'}};
     char* p = heure;
-    p = chiffresFixes(p, local.tm_year + 1900L, 4);
-    *p++ = '-';
-    p = chiffresFixes(p, local.tm_mon + 1L, 2);
-    *p++ = '-';
-    p = chiffresFixes(p, local.tm_mday, 2);
-    *p++ = 'T';
-    p = chiffresFixes(p, local.tm_hour, 2);
-    *p++ = ':';
-    p = chiffresFixes(p, local.tm_min, 2);
-    *p++ = ':';
-    p = chiffresFixes(p, local.tm_sec, 2);
-    *p++ = signe;
-    p = chiffresFixes(p, ecart / 60 % 100, 2);
-    *p++ = ':';
-    p = chiffresFixes(p, ecart % 60, 2);
+    for (const auto& champ : champs) {
+        ecrireDeuxChiffres(p, static_cast<unsigned>(champ.valeur % 100));
+        p += 2;
+        if (champ.apres != '\0') {
+            *p++ = champ.apres;
+        }
+    }
     *p = '\0';
     return true;
 }
 
-std::int32_t inscrireCommande(const Cible& cible, const Commande& commande, int* erreur)
+int ajouterAuJournal(int fd, off_t longueur, const char* octets, std::size_t n)
 {
-    if (cible.erreur != 0) {
-        *erreur = cible.erreur;
-        return 0;
+    int erreur = 0;
+    for (off_t position = longueur; n > 0 && erreur == 0;) {
+        ssize_t ecrit = pwrite(fd, octets, n, position);
+        if (ecrit > 0) {
+            octets += ecrit;
+            n -= static_cast<std::size_t>(ecrit);
+            position += ecrit;
+        } else if (ecrit == 0 || errno != EINTR) {
+            erreur = ecrit == 0 ? EIO : errno;
+        }
     }
-    int fd = ouvrirJournal(cible.fichier, erreur);
-    if (fd < 0) {
-        return 0;
+    if (erreur == 0 && fsync(fd) != 0) {
+        erreur = errno;
     }
+    if (erreur != 0 && ftruncate(fd, longueur) == 0) {
+        fsync(fd);
+    }
+    return erreur;
+}
+
+namespace {
+
+// Appends `commande` to the journal open on `fd`, as inscrireCommande says.
+std::int32_t ecrireCommande(int fd, const Commande& commande, int* erreur)
+{
     struct stat etat;
     std::int64_t dernier = 0;
     bool finDeLigne = true;
     if (fstat(fd, &etat) != 0) {
         *erreur = errno;
-        close(fd);
         return 0;
     }
     if (!lireLaFin(fd, etat.st_size, dernier, finDeLigne, erreur)) {
-        close(fd);
         return 0;
     }
-    if (dernier >= NUMERO_COMMANDE_MAX) {
+    char heure[LONGUEUR_HEURE + 1];
+    if (dernier >= NUMERO_COMMANDE_MAX || !heureDuJournal(heure)) {
         *erreur = EOVERFLOW;
-        close(fd);
         return 0;
     }
     const std::int32_t numero = static_cast<std::int32_t>(dernier + 1);
@@ -255,12 +236,6 @@ std::int32_t inscrireCommande(const Cible& cible, const Commande& commande, int*
     t.deborde = false;
     if (!finDeLigne) {
         ajouter(t, "\n");
-    }
-    char heure[LONGUEUR_HEURE + 1];
-    if (!heureDuJournal(heure)) {
-        *erreur = EOVERFLOW;
-        close(fd);
-        return 0;
     }
     char apayer[64];
     aPayer(apayer, sizeof apayer, commande.total, commande.deduction);
@@ -274,26 +249,28 @@ std::int32_t inscrireCommande(const Cible& cible, const Commande& commande, int*
     }
     if (t.deborde) {
         *erreur = EOVERFLOW; // never met: the buffer holds the longest order
-        close(fd);
         return 0;
     }
+    *erreur = ajouterAuJournal(fd, etat.st_size, t.octets, t.n);
+    return *erreur == 0 ? numero : 0;
+}
 
-    // One write, synced; anything short of that is cut back.
-    int echec = ecrireA(fd, t.octets, t.n, etat.st_size);
-    if (echec == 0 && fsync(fd) != 0) {
-        echec = errno;
-    }
-    if (echec != 0) {
-        if (ftruncate(fd, etat.st_size) == 0) {
-            fsync(fd);
-        }
-        close(fd);
-        *erreur = echec;
+} // namespace
+
+std::int32_t inscrireCommande(const Cible& cible, const Commande& commande, int* erreur)
+{
+    if (cible.erreur != 0) {
+        *erreur = cible.erreur;
         return 0;
     }
-    if (close(fd) != 0) {
+    int fd = ouvrirJournal(cible.fichier, erreur);
+    if (fd < 0) {
+        return 0;
+    }
+    std::int32_t numero = ecrireCommande(fd, commande, erreur);
+    if (close(fd) != 0 && numero != 0) {
         *erreur = errno;
-        return 0;
+        numero = 0;
     }
     return numero;
 }

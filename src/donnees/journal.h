@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sys/types.h>
 
 constexpr const char* FICHIER_COMMANDES = "donnee/commandes.txt";
 
@@ -58,3 +59,10 @@ bool heureDuJournal(char heure[LONGUEUR_HEURE + 1]);
 // the local time cannot be told), the file then cut back to the length it
 // had.
 std::int32_t inscrireCommande(const Cible& cible, const Commande& commande, int* erreur);
+
+// Appends the n bytes at `octets` to the journal open for writing on `fd`,
+// `longueur` bytes long, and syncs it: one write, which the system may
+// split and which is then completed. On any failure the file is cut back to
+// `longueur`, so that nothing of the record is left. Returns 0 or the
+// error. The caller holds the save lock.
+int ajouterAuJournal(int fd, off_t longueur, const char* octets, std::size_t n);

@@ -3,8 +3,6 @@
 #include "entree/console.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <ctime>
