@@ -56,11 +56,13 @@ Enregistrement lireClient(Flux& flux, Ligne& ligne)
 }
 
 // What the files know of each kind of table: its file, how a record is
-// read, and how a row is written.
+// read, how a row is written, and how a failed save is reported (each file
+// keeps the report it always had).
 struct Format {
     const char* chemin;
     Enregistrement (*lire)(Flux&, Ligne&);
     void (*ecrire)(Remplacement&, const Ligne&);
+    void (*signalerEchec)(Rapport&, int erreur);
 };
 
 void ecrireArticle(Remplacement& r, const Ligne& l)
@@ -75,10 +77,21 @@ void ecrireClient(Remplacement& r, const Ligne& l)
                 static_cast<std::int32_t>(l.champ[1]));
 }
 
+void echecDuCatalogue(Rapport& rapport, int)
+{
+    noter(rapport, "\n Problème ouverture ficher\n");
+}
+
+void echecDesClients(Rapport& rapport, int erreur)
+{
+    noterSysteme(rapport, "fopen", erreur);
+}
+
 const Format& formatDe(Sorte sorte)
 {
-    static constexpr Format ARTICLES{FICHIER_ARTICLES, lireArticle, ecrireArticle};
-    static constexpr Format CLIENTS{FICHIER_CLIENTS, lireClient, ecrireClient};
+    static constexpr Format ARTICLES{FICHIER_ARTICLES, lireArticle, ecrireArticle,
+                                     echecDuCatalogue};
+    static constexpr Format CLIENTS{FICHIER_CLIENTS, lireClient, ecrireClient, echecDesClients};
     return sorte == Sorte::Articles ? ARTICLES : CLIENTS;
 }
 
@@ -233,12 +246,7 @@ bool sauvegarder(Sorte sorte, const Cible& cible, const Lignes& lignes, bool con
         erreur = r.erreur;
     }
     if (!fait) {
-        // Each file keeps the report it always had.
-        if (sorte == Sorte::Articles) {
-            noter(rapport, "\n Problème ouverture ficher\n");
-        } else {
-            noterSysteme(rapport, "fopen", erreur);
-        }
+        format.signalerEchec(rapport, erreur);
     }
     return fait;
 }
