@@ -19,16 +19,22 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 BUILD_TEST ?= build-test
 BUILD_SANITIZE ?= build-sanitize
+BUILD_ODR ?= build-odr
 CMAKE_OPTIONS ?=
 
 OPTIONS_BUILD = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOUTIQUE_WERROR=OFF -DBOUTIQUE_TESTS=OFF \
                 -DBOUTIQUE_SANITIZE=OFF
 OPTIONS_TEST = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOUTIQUE_WERROR=ON -DBOUTIQUE_TESTS=ON \
                -DBOUTIQUE_SANITIZE=OFF
+# Link-time optimisation, so that the linker sees every file of src/ at
+# once and a name defined two ways is an error (-Wodr).
+OPTIONS_ODR = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOUTIQUE_WERROR=ON -DBOUTIQUE_TESTS=OFF \
+              -DBOUTIQUE_SANITIZE=OFF "-DCMAKE_CXX_FLAGS=-flto=auto -Wodr" \
+              "-DCMAKE_EXE_LINKER_FLAGS=-flto=auto -Wodr -Werror"
 OPTIONS_SANITIZE = -DCMAKE_BUILD_TYPE=Debug -DBOUTIQUE_WERROR=ON -DBOUTIQUE_TESTS=ON \
                    -DBOUTIQUE_SANITIZE=ON
 
-.PHONY: run build test test-plain test-sanitize clean
+.PHONY: run build test test-odr test-plain test-sanitize clean
 
 build:
 	cmake -S . -B "$(BUILD)" $(OPTIONS_BUILD) $(CMAKE_OPTIONS)
@@ -39,7 +45,13 @@ run: build
 	"$(BUILD)/boutique"
 
 # The tests need GoogleTest: without it the configure stops and says so.
-test: test-plain test-sanitize
+test: test-odr test-plain test-sanitize
+
+# The programs, and every file of src/ in one, linked with -flto -Wodr
+# -Werror: no type or function name may stand for two things.
+test-odr:
+	cmake -S . -B "$(BUILD_ODR)" $(OPTIONS_ODR) $(CMAKE_OPTIONS)
+	cmake --build "$(BUILD_ODR)" -j $(JOBS) --target boutique boutique-commandes boutique_odr
 
 # Each GoogleTest test is a CTest test of its own (docs/tests.md says how to
 # run one); after the run, each skipped test is named with its reason.
@@ -61,7 +73,7 @@ test-sanitize:
 	  $(SAUTS) "$(BUILD_SANITIZE)/Testing/resultats.xml"; exit $$statut
 
 clean:
-	rm -rf "$(BUILD)" "$(BUILD_TEST)" "$(BUILD_SANITIZE)" build-fuzz
+	rm -rf "$(BUILD)" "$(BUILD_TEST)" "$(BUILD_SANITIZE)" "$(BUILD_ODR)" build-fuzz
 
 # make bench: scripted sessions of 100,000 and 200,000 answers timed side by
 # side through the optimised program, the formatting floor (the same program

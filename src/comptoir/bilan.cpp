@@ -13,7 +13,7 @@ namespace {
 // Every line of the figures is this wide, its value on the right.
 constexpr std::size_t LARGEUR_BILAN = 32;
 
-struct Bilan {
+struct ChiffresDuJour {
     std::uint64_t commandes;
     std::uint64_t aRemettre;
     Somme total;
@@ -53,7 +53,7 @@ void imprimerSomme(Impression& impression, const char* libelle, const Somme& som
 // Cagnotte déduite :          4.90
 // À encaisser :              90.10
 // Encore à remettre :            1
-void imprimerBilan(Impression& impression, const char* date, const Bilan& b)
+void imprimerBilan(Impression& impression, const char* date, const ChiffresDuJour& b)
 {
     Texte t;
     vider(t);
@@ -90,8 +90,8 @@ int bilanDuJour(Impression& impression, const char* date)
         signalerLecture(impression, erreur);
         return 1;
     }
-    Lecture lecture;
-    Bilan b{0, 0, {}, {}, {}};
+    Consultation lecture;
+    ChiffresDuJour b{0, 0, {}, {}, {}};
     commencerSomme(b.total);
     commencerSomme(b.deduction);
     commencerSomme(b.aPayer);

@@ -19,16 +19,16 @@ void debutAnomalie(Texte& t, std::uint64_t ligne)
 
 // Reports what the first reading found wrong with the record just read
 // (nothing for a whole one that counted).
-void rapporter(Impression& impression, const Lu& lu, Note note)
+void rapporter(Impression& impression, const EnregistrementLu& lu, Note note)
 {
     Texte t;
     debutAnomalie(t, lu.ligne);
-    const std::uint64_t numero = lu.genre == Enregistrement::Retrait ? lu.retrait.numero : lu.commande.numero;
+    const std::uint64_t numero = lu.genre == GenreDEnregistrement::Retrait ? lu.retrait.numero : lu.commande.numero;
     switch (lu.genre) {
-    case Enregistrement::Abime:
+    case GenreDEnregistrement::Abime:
         ajouter(t, "enregistrement abîmé, ignoré.\n");
         break;
-    case Enregistrement::Incomplete:
+    case GenreDEnregistrement::Incomplete:
         ajouter(t, "commande ");
         ajouterNombre(t, lu.numero);
         ajouter(t, " incomplète (lignes annoncées : ");
@@ -37,8 +37,8 @@ void rapporter(Impression& impression, const Lu& lu, Note note)
         ajouterNombre(t, static_cast<std::uint64_t>(lu.trouvees));
         ajouter(t, "), ignorée.\n");
         break;
-    case Enregistrement::Commande:
-    case Enregistrement::Retrait:
+    case GenreDEnregistrement::Commande:
+    case GenreDEnregistrement::Retrait:
         switch (note) {
         case Note::Nouvelle:
         case Note::Remise:
@@ -76,7 +76,7 @@ void rapporter(Impression& impression, const Lu& lu, Note note)
             break;
         }
         break;
-    case Enregistrement::Fin:
+    case GenreDEnregistrement::Fin:
         return;
     }
     signaler(impression, t);
@@ -84,36 +84,36 @@ void rapporter(Impression& impression, const Lu& lu, Note note)
 
 } // namespace
 
-bool premiereLecture(Lecture& lecture, int fd, off_t taille, Impression* rapport, std::uint64_t numeroSuivi)
+bool premiereLecture(Consultation& lecture, int fd, off_t taille, Impression* rapport, std::uint64_t numeroSuivi)
 {
     lecture.fd = fd;
     lecture.finUtile = 0;
     lecture.erreur = 0;
     lecture.numeroSuivi = numeroSuivi;
     lecture.heureRetrait[0] = '\0';
-    commencerSuivi(lecture.suivi);
+    commencerNumeros(lecture.suivi);
     if (fd < 0) {
         return true;
     }
     commencerLecture(lecture.journal, fd, taille);
-    Lu& lu = lecture.lu;
+    EnregistrementLu& lu = lecture.lu;
     for (;;) {
         Note note = Note::Nouvelle;
         switch (lireEnregistrement(lecture.journal, lu, &lecture.erreur)) {
-        case Enregistrement::Fin:
+        case GenreDEnregistrement::Fin:
             lecture.finUtile = lecture.journal.finUtile;
             return lecture.erreur == 0;
-        case Enregistrement::Commande:
+        case GenreDEnregistrement::Commande:
             note = noterCommande(lecture.suivi, lu.commande.numero);
             break;
-        case Enregistrement::Retrait:
+        case GenreDEnregistrement::Retrait:
             note = noterRetrait(lecture.suivi, lu.retrait.numero);
             if (note == Note::Remise && lu.retrait.numero == numeroSuivi) {
                 std::memcpy(lecture.heureRetrait, lu.retrait.heure, sizeof lu.retrait.heure);
             }
             break;
-        case Enregistrement::Abime:
-        case Enregistrement::Incomplete:
+        case GenreDEnregistrement::Abime:
+        case GenreDEnregistrement::Incomplete:
             break;
         }
         if (rapport != nullptr) {
@@ -122,23 +122,23 @@ bool premiereLecture(Lecture& lecture, int fd, off_t taille, Impression* rapport
     }
 }
 
-void commencerSecondeLecture(Lecture& lecture)
+void commencerSecondeLecture(Consultation& lecture)
 {
     if (lecture.fd >= 0) {
         commencerLecture(lecture.journal, lecture.fd, lecture.finUtile);
     }
 }
 
-bool commandeSuivante(Lecture& lecture, bool& aRemettreEncore)
+bool commandeSuivante(Consultation& lecture, bool& aRemettreEncore)
 {
     if (lecture.fd < 0) {
         return false;
     }
     for (;;) {
         switch (lireEnregistrement(lecture.journal, lecture.lu, &lecture.erreur)) {
-        case Enregistrement::Fin:
+        case GenreDEnregistrement::Fin:
             return false;
-        case Enregistrement::Commande:
+        case GenreDEnregistrement::Commande:
             // An order the first reading left out (a number beyond the
             // greatest followed, reported there) is left out here too, so
             // that the list and a day's figures count the same orders.
@@ -147,9 +147,9 @@ bool commandeSuivante(Lecture& lecture, bool& aRemettreEncore)
             }
             aRemettreEncore = aRemettre(lecture.suivi, lecture.lu.commande.numero);
             return true;
-        case Enregistrement::Retrait:
-        case Enregistrement::Abime:
-        case Enregistrement::Incomplete:
+        case GenreDEnregistrement::Retrait:
+        case GenreDEnregistrement::Abime:
+        case GenreDEnregistrement::Incomplete:
             break;
         }
     }

@@ -16,10 +16,10 @@
 
 // Everything a reading needs, in fixed storage (about 1.2 MB, the most of
 // it the two bits per order number of `suivi`).
-struct Lecture {
+struct Consultation {
     LectureJournal journal;
-    Lu lu;
-    Suivi suivi;
+    EnregistrementLu lu;
+    Numeros suivi;
     int fd;              // the journal, -1 for a journal with nothing in it
     off_t finUtile;      // where the first reading's whole records end
     int erreur;          // a read error, 0 when none
@@ -34,13 +34,13 @@ struct Lecture {
 // anomaly is reported on standard error with its line number, as
 //   "Attention : donnee/commandes.txt, ligne <L> : <what>.\n"
 // (docs/comptoir.md lists them). False on a read error (lecture.erreur).
-bool premiereLecture(Lecture& lecture, int fd, off_t taille, Impression* rapport,
+bool premiereLecture(Consultation& lecture, int fd, off_t taille, Impression* rapport,
                      std::uint64_t numeroSuivi);
 
 // Starts the second reading, after the first.
-void commencerSecondeLecture(Lecture& lecture);
+void commencerSecondeLecture(Consultation& lecture);
 
 // The next whole order of the second reading, in lecture.lu.commande, and
 // whether it is still to hand over. False at the end, or on a read error
 // (lecture.erreur).
-bool commandeSuivante(Lecture& lecture, bool& aRemettre);
+bool commandeSuivante(Consultation& lecture, bool& aRemettre);

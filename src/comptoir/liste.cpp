@@ -101,7 +101,7 @@ int listerCommandes(Impression& impression)
         signalerLecture(impression, erreur);
         return 1;
     }
-    Lecture lecture;
+    Consultation lecture;
     int statut = 0;
     if (!premiereLecture(lecture, fd, taille, &impression, 0)) {
         signalerLecture(impression, lecture.erreur);

@@ -58,7 +58,7 @@ int ecrireRetrait(int lecture, int fd, off_t longueur, const char* enregistremen
 
 // Reads the journal and, when order `numero` is still to hand over, appends
 // its retrait. Run under the lock; says nothing.
-void retirerSousVerrou(Lecture& lecture, std::uint64_t numero, Resultat& r)
+void retirerSousVerrou(Consultation& lecture, std::uint64_t numero, Resultat& r)
 {
     r.erreur = 0;
     off_t taille;
@@ -213,7 +213,7 @@ int retirerCommande(Impression& impression, std::uint64_t numero)
     }
     Cible cible;
     resoudre(cible, CHEMIN_JOURNAL);
-    Lecture lecture;
+    Consultation lecture;
     Resultat resultat;
     Verrou verrou;
     prendreVerrou(verrou, cible);

@@ -17,7 +17,7 @@ struct Place {
 };
 
 // The place of `numero`'s bits, its word cleared the first time it is used.
-Place place(Suivi& s, std::uint64_t numero)
+Place place(Numeros& s, std::uint64_t numero)
 {
     const std::size_t i = static_cast<std::size_t>(numero / 32);
     while (s.motsPrets <= i) {
@@ -26,19 +26,19 @@ Place place(Suivi& s, std::uint64_t numero)
     return {&s.mots[i], static_cast<unsigned>(numero % 32) * 2};
 }
 
-Etat etat(Suivi& s, std::uint64_t numero)
+Etat etat(Numeros& s, std::uint64_t numero)
 {
     const Place p = place(s, numero);
     return static_cast<Etat>((*p.mot >> p.decalage) & 3);
 }
 
-void changer(Suivi& s, std::uint64_t numero, Etat e)
+void changer(Numeros& s, std::uint64_t numero, Etat e)
 {
     const Place p = place(s, numero);
     *p.mot = (*p.mot & ~(std::uint64_t{3} << p.decalage)) | (static_cast<std::uint64_t>(e) << p.decalage);
 }
 
-Double* chercherDouble(Suivi& s, std::uint64_t numero)
+Double* chercherDouble(Numeros& s, std::uint64_t numero)
 {
     for (std::size_t i = 0; i < s.nbDoubles; ++i) {
         if (s.doubles[i].numero == numero) {
@@ -50,14 +50,14 @@ Double* chercherDouble(Suivi& s, std::uint64_t numero)
 
 } // namespace
 
-void commencerSuivi(Suivi& suivi)
+void commencerNumeros(Numeros& suivi)
 {
     suivi.motsPrets = 0;
     suivi.nbDoubles = 0;
     suivi.aRemettre = 0;
 }
 
-Note noterCommande(Suivi& s, std::uint64_t numero)
+Note noterCommande(Numeros& s, std::uint64_t numero)
 {
     if (numero > NUMERO_SUIVI_MAX) {
         return Note::HorsLimite;
@@ -81,7 +81,7 @@ Note noterCommande(Suivi& s, std::uint64_t numero)
     return Note::EnDouble;
 }
 
-Note noterRetrait(Suivi& s, std::uint64_t numero)
+Note noterRetrait(Numeros& s, std::uint64_t numero)
 {
     if (numero > NUMERO_SUIVI_MAX) {
         return Note::HorsLimite;
@@ -104,7 +104,7 @@ Note noterRetrait(Suivi& s, std::uint64_t numero)
     return Note::Remise;
 }
 
-bool aRemettre(Suivi& s, std::uint64_t numero)
+bool aRemettre(Numeros& s, std::uint64_t numero)
 {
     if (numero > NUMERO_SUIVI_MAX) {
         return false;
@@ -119,7 +119,7 @@ bool aRemettre(Suivi& s, std::uint64_t numero)
     return e == A_REMETTRE;
 }
 
-void etatDuNumero(Suivi& s, std::uint64_t numero, std::uint32_t& commandes, std::uint32_t& restantes)
+void etatDuNumero(Numeros& s, std::uint64_t numero, std::uint32_t& commandes, std::uint32_t& restantes)
 {
     commandes = 0;
     restantes = 0;

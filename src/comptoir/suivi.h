@@ -33,7 +33,7 @@ struct Double {
     std::uint32_t revues;    // seen again by the second reading
 };
 
-struct Suivi {
+struct Numeros {
     // Two bits per number (see suivi.cpp), in 64-bit words; only the words
     // up to the greatest number met are ever cleared and used.
     std::uint64_t mots[(NUMERO_SUIVI_MAX + 1) / 32];
@@ -54,20 +54,20 @@ enum class Note {
     DejaRemise,  // a retrait of an order already handed over: ignored, reported
 };
 
-void commencerSuivi(Suivi& suivi);
+void commencerNumeros(Numeros& suivi);
 
 // Notes a whole order with number `numero`.
-Note noterCommande(Suivi& suivi, std::uint64_t numero);
+Note noterCommande(Numeros& suivi, std::uint64_t numero);
 
 // Notes a `retrait` of `numero`.
-Note noterRetrait(Suivi& suivi, std::uint64_t numero);
+Note noterRetrait(Numeros& suivi, std::uint64_t numero);
 
 // Second reading: whether the whole order with number `numero`, the next one
 // in the journal's order, is still to hand over. Called once for every whole
 // order, in the order of the first reading.
-bool aRemettre(Suivi& suivi, std::uint64_t numero);
+bool aRemettre(Numeros& suivi, std::uint64_t numero);
 
 // After the first reading: how many orders with `numero` there are, and how
 // many of them are still to hand over.
-void etatDuNumero(Suivi& suivi, std::uint64_t numero, std::uint32_t& commandes,
+void etatDuNumero(Numeros& suivi, std::uint64_t numero, std::uint32_t& commandes,
                   std::uint32_t& restantes);

@@ -62,7 +62,7 @@ std::int32_t inscrire(const Cible& journal, const Commande& commande, bool clien
 // The save of a table of kind `sorte`, as the header says; with `commande`,
 // the order of the client's quit is recorded right after the client file,
 // its number in *numero.
-Bilan enregistrer(Sorte sorte, const Genre& genre, const Lignes& charge, const Lignes& actuel,
+BilanDeSauvegarde enregistrer(Sorte sorte, const Genre& genre, const Lignes& charge, const Lignes& actuel,
                   const std::int32_t origine[], const Commande* commande = nullptr,
                   std::int32_t* numero = nullptr)
 {
@@ -88,7 +88,7 @@ Bilan enregistrer(Sorte sorte, const Genre& genre, const Lignes& charge, const L
               chemin);
     }
     Lignes fusion;
-    Bilan bilan;
+    BilanDeSauvegarde bilan;
     bilan.nonEcrites =
         fusionner(genre, charge, actuel, origine, disque, disqueComplet, fusion, rapport);
     bilan.fait = sauvegarder(sorte, cible, fusion, lecture.conserverAncien, rapport);
@@ -140,12 +140,12 @@ void suivreSuppression(SuiviClients& suivi, std::int32_t supprimee)
     retirerOrigine(suivi.origine, supprimee);
 }
 
-bool toutEnregistre(const Bilan& bilan)
+bool toutEnregistre(const BilanDeSauvegarde& bilan)
 {
     return bilan.fait && bilan.nonEcrites == 0;
 }
 
-Bilan enregistrerArticles(const SuiviArticles& suivi, const TableArticles& articles)
+BilanDeSauvegarde enregistrerArticles(const SuiviArticles& suivi, const TableArticles& articles)
 {
     Lignes charge, actuel;
     versLignes(suivi.charge, charge);
@@ -153,7 +153,7 @@ Bilan enregistrerArticles(const SuiviArticles& suivi, const TableArticles& artic
     return enregistrer(Sorte::Articles, GENRE_ARTICLES, charge, actuel, suivi.origine);
 }
 
-Bilan enregistrerClients(const SuiviClients& suivi, const TableClients& clients,
+BilanDeSauvegarde enregistrerClients(const SuiviClients& suivi, const TableClients& clients,
                          const Commande* commande, std::int32_t* numero)
 {
     Lignes charge, actuel;

@@ -55,17 +55,17 @@ void suivreSuppression(SuiviClients& suivi, std::int32_t supprimee);
 
 // What a save did: whether the file holds the merged table, and how many
 // rows of this session found no room in it.
-struct Bilan {
+struct BilanDeSauvegarde {
     bool fait;
     std::int32_t nonEcrites;
 };
 
 // True when the file holds everything this session changed.
-bool toutEnregistre(const Bilan& bilan);
+bool toutEnregistre(const BilanDeSauvegarde& bilan);
 
 // Saves the catalogue at the quit of a session that holds `articles`, merged
 // with what other sessions saved since the load, under the lock.
-Bilan enregistrerArticles(const SuiviArticles& suivi, const TableArticles& articles);
+BilanDeSauvegarde enregistrerArticles(const SuiviArticles& suivi, const TableArticles& articles);
 
 // The same for the clients. With `commande` (the order of a client's quit,
 // when the journal is on), the order is then recorded in the journal
@@ -73,5 +73,5 @@ Bilan enregistrerArticles(const SuiviArticles& suivi, const TableArticles& artic
 // just after when the journal lies in another folder; it is recorded even
 // when the client file could not be saved, which is then said. Its number
 // goes to *numero, 0 when it could not be written (which is said too).
-Bilan enregistrerClients(const SuiviClients& suivi, const TableClients& clients,
+BilanDeSauvegarde enregistrerClients(const SuiviClients& suivi, const TableClients& clients,
                          const Commande* commande = nullptr, std::int32_t* numero = nullptr);

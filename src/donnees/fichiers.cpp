@@ -14,7 +14,7 @@
 namespace {
 
 // Outcome of reading one record.
-enum class Enregistrement {
+enum class IssueDeLecture {
     Complet,   // every field was read
     Absent,    // only blanks were left: the clean end of the file
     Illisible, // a field is missing or is not a number
@@ -22,16 +22,16 @@ enum class Enregistrement {
 
 // A first field that meets the end is the clean end only when nothing but
 // blanks was left: a sign or a point alone before the end is not a number.
-Enregistrement issue(Flux& flux, Lu premier, bool complet)
+IssueDeLecture issue(Flux& flux, Lu premier, bool complet)
 {
     if (premier == Lu::Fin && resteQueDesBlancs(flux)) {
-        return Enregistrement::Absent;
+        return IssueDeLecture::Absent;
     }
-    return complet ? Enregistrement::Complet : Enregistrement::Illisible;
+    return complet ? IssueDeLecture::Complet : IssueDeLecture::Illisible;
 }
 
 // An article record, "%d %f %f %f": ref, poids, volume, prix.
-Enregistrement lireArticle(Flux& flux, Ligne& ligne)
+IssueDeLecture lireArticle(Flux& flux, Ligne& ligne)
 {
     std::int32_t ref = 0;
     float poids = 0, volume = 0, prix = 0;
@@ -44,7 +44,7 @@ Enregistrement lireArticle(Flux& flux, Ligne& ligne)
 }
 
 // A client record, "%d %f %d": numClient, cagnotte, etat.
-Enregistrement lireClient(Flux& flux, Ligne& ligne)
+IssueDeLecture lireClient(Flux& flux, Ligne& ligne)
 {
     std::int32_t numClient = 0, etat = 0;
     float cagnotte = 0;
@@ -58,9 +58,9 @@ Enregistrement lireClient(Flux& flux, Ligne& ligne)
 // What the files know of each kind of table: its file, how a record is
 // read, how a row is written, and how a failed save is reported (each file
 // keeps the report it always had).
-struct Format {
+struct FormatDeFichier {
     const char* chemin;
-    Enregistrement (*lire)(Flux&, Ligne&);
+    IssueDeLecture (*lire)(Flux&, Ligne&);
     void (*ecrire)(Remplacement&, const Ligne&);
     void (*signalerEchec)(Rapport&, int erreur);
 };
@@ -87,11 +87,11 @@ void echecDesClients(Rapport& rapport, int erreur)
     noterSysteme(rapport, "fopen", erreur);
 }
 
-const Format& formatDe(Sorte sorte)
+const FormatDeFichier& formatDe(Sorte sorte)
 {
-    static constexpr Format ARTICLES{FICHIER_ARTICLES, lireArticle, ecrireArticle,
+    static constexpr FormatDeFichier ARTICLES{FICHIER_ARTICLES, lireArticle, ecrireArticle,
                                      echecDuCatalogue};
-    static constexpr Format CLIENTS{FICHIER_CLIENTS, lireClient, ecrireClient, echecDesClients};
+    static constexpr FormatDeFichier CLIENTS{FICHIER_CLIENTS, lireClient, ecrireClient, echecDesClients};
     return sorte == Sorte::Articles ? ARTICLES : CLIENTS;
 }
 
@@ -130,7 +130,7 @@ Parcours parcourir(Sorte sorte, std::int32_t capacite, Ranger ranger, bool bavar
     parcours.echec = false;
     for (;;) {
         Ligne ligne;
-        Enregistrement e = formatDe(sorte).lire(flux, ligne);
+        IssueDeLecture e = formatDe(sorte).lire(flux, ligne);
         if (flux.erreur != 0) {
             if (bavard) {
                 rapportSysteme("fopen", flux.erreur);
@@ -139,11 +139,11 @@ Parcours parcourir(Sorte sorte, std::int32_t capacite, Ranger ranger, bool bavar
             parcours.echec = true;
             break;
         }
-        if (e == Enregistrement::Absent) {
+        if (e == IssueDeLecture::Absent) {
             parcours.complete = true;
             break;
         }
-        if (e == Enregistrement::Illisible) {
+        if (e == IssueDeLecture::Illisible) {
             if (bavard) {
                 ecrireErreur("Attention : %s : enregistrement %d illisible, lecture arrêtée.\n",
                              chemin, parcours.ranges + 1);
@@ -231,7 +231,7 @@ Relecture relire(Sorte sorte, Lignes& lignes)
 bool sauvegarder(Sorte sorte, const Cible& cible, const Lignes& lignes, bool conserverAncien,
                  Rapport& rapport)
 {
-    const Format& format = formatDe(sorte);
+    const FormatDeFichier& format = formatDe(sorte);
     int erreur = 0;
     Remplacement r;
     bool fait = (!conserverAncien || conserverAncienFichier(format.chemin, &erreur, rapport)) &&

@@ -95,14 +95,14 @@ bool lireLaFin(int fd, off_t taille, std::int64_t& dernier, bool& finDeLigne, in
 }
 
 // The text being made of an order.
-struct Texte {
+struct TexteDeCommande {
     char octets[TAILLE_COMMANDE];
     std::size_t n;
     bool deborde;
 };
 
-void ajouter(Texte& t, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void ajouter(Texte& t, const char* format, ...)
+void ajouter(TexteDeCommande& t, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void ajouter(TexteDeCommande& t, const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
@@ -231,7 +231,7 @@ std::int32_t ecrireCommande(int fd, const Commande& commande, int* erreur)
     }
     const std::int32_t numero = static_cast<std::int32_t>(dernier + 1);
 
-    Texte t;
+    TexteDeCommande t;
     t.n = 0;
     t.deborde = false;
     if (!finDeLigne) {

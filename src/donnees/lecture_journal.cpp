@@ -8,23 +8,23 @@
 namespace {
 
 // The most fields a record has (a `commande` record).
-constexpr std::size_t CHAMPS_MAX = 8;
+constexpr std::size_t CHAMPS_D_ENREGISTREMENT_MAX = 8;
 
 struct Champ {
     const char* texte;
     std::size_t n;
 };
 
-// Cuts the line at its tabs into at most CHAMPS_MAX fields. Returns how many
-// fields there are, CHAMPS_MAX + 1 when there are more.
+// Cuts the line at its tabs into at most CHAMPS_D_ENREGISTREMENT_MAX fields. Returns how many
+// fields there are, CHAMPS_D_ENREGISTREMENT_MAX + 1 when there are more.
 std::size_t decouper(const char* texte, std::size_t n, Champ champs[])
 {
     std::size_t nb = 0;
     std::size_t debut = 0;
     for (std::size_t i = 0; i <= n; ++i) {
         if (i == n || texte[i] == '\t') {
-            if (nb == CHAMPS_MAX) {
-                return CHAMPS_MAX + 1;
+            if (nb == CHAMPS_D_ENREGISTREMENT_MAX) {
+                return CHAMPS_D_ENREGISTREMENT_MAX + 1;
             }
             champs[nb++] = {texte + debut, i - debut};
             debut = i + 1;
@@ -203,7 +203,7 @@ bool lireMontant(const char* texte, std::size_t n, Montant& montant)
 void analyserLigne(const char* texte, std::size_t n, LigneLue& ligne)
 {
     ligne.genre = LigneLue::Genre::Abime;
-    Champ champs[CHAMPS_MAX];
+    Champ champs[CHAMPS_D_ENREGISTREMENT_MAX];
     const std::size_t nb = decouper(texte, n, champs);
     if (nb == 8 && egal(champs[0], "commande")) {
         if (lireNumero(champs[1], ligne.numero) && lireHeure(champs[2], ligne.heure) &&
@@ -331,12 +331,12 @@ bool prochaineLigne(LectureJournal& l, LigneLue& ligne, int* erreur)
 
 } // namespace
 
-Enregistrement lireEnregistrement(LectureJournal& l, Lu& lu, int* erreur)
+GenreDEnregistrement lireEnregistrement(LectureJournal& l, EnregistrementLu& lu, int* erreur)
 {
     *erreur = 0;
     LigneLue tete;
     if (!prochaineLigne(l, tete, erreur)) {
-        return lu.genre = Enregistrement::Fin;
+        return lu.genre = GenreDEnregistrement::Fin;
     }
     lu.ligne = tete.ligne;
     switch (tete.genre) {
@@ -344,11 +344,11 @@ Enregistrement lireEnregistrement(LectureJournal& l, Lu& lu, int* erreur)
         lu.retrait.numero = tete.numero;
         std::memcpy(lu.retrait.heure, tete.heure, sizeof tete.heure);
         l.finUtile = tete.fin;
-        return lu.genre = Enregistrement::Retrait;
+        return lu.genre = GenreDEnregistrement::Retrait;
     case LigneLue::Genre::Ligne:
     case LigneLue::Genre::Abime:
         l.finUtile = tete.fin;
-        return lu.genre = Enregistrement::Abime;
+        return lu.genre = GenreDEnregistrement::Abime;
     case LigneLue::Genre::Commande:
         break;
     }
@@ -366,7 +366,7 @@ Enregistrement lireEnregistrement(LectureJournal& l, Lu& lu, int* erreur)
     for (std::int32_t i = 0; i < c.nbLignes; ++i) {
         if (!prochaineLigne(l, suivante, erreur)) {
             // Cut by the end of the file: a checkout may be writing it.
-            return lu.genre = Enregistrement::Fin;
+            return lu.genre = GenreDEnregistrement::Fin;
         }
         if (suivante.genre != LigneLue::Genre::Ligne || suivante.numero != c.numero) {
             // Not a line of this order: the order is incomplete, and that
@@ -377,7 +377,7 @@ Enregistrement lireEnregistrement(LectureJournal& l, Lu& lu, int* erreur)
             lu.numero = c.numero;
             lu.annoncees = c.nbLignes;
             lu.trouvees = i;
-            return lu.genre = Enregistrement::Incomplete;
+            return lu.genre = GenreDEnregistrement::Incomplete;
         }
         LigneDeCommandeLue& ligne = c.lignes[i];
         ligne.reference = suivante.reference;
@@ -387,5 +387,5 @@ Enregistrement lireEnregistrement(LectureJournal& l, Lu& lu, int* erreur)
         fin = suivante.fin;
     }
     l.finUtile = fin;
-    return lu.genre = Enregistrement::Commande;
+    return lu.genre = GenreDEnregistrement::Commande;
 }

@@ -66,7 +66,7 @@ struct Retrait {
     char heure[LONGUEUR_HEURE + 1];
 };
 
-enum class Enregistrement {
+enum class GenreDEnregistrement {
     Commande,   // a whole order, in `commande`
     Retrait,    // a whole `retrait` record, in `retrait`
     Abime,      // a line that is no whole record (a `ligne` out of its order included)
@@ -76,8 +76,8 @@ enum class Enregistrement {
 };
 
 // What lireEnregistrement found.
-struct Lu {
-    Enregistrement genre;
+struct EnregistrementLu {
+    GenreDEnregistrement genre;
     std::uint64_t ligne; // line of the record, from 1 (of its `commande` for an order)
     CommandeLue commande;
     Retrait retrait;
@@ -122,7 +122,7 @@ void commencerLecture(LectureJournal& lecture, int fd, off_t limite);
 // Reads the next record into `lu`. Returns its genre (also in lu.genre); Fin
 // at the end of the whole records, or on a read error (*erreur is then set;
 // it stays 0 otherwise).
-Enregistrement lireEnregistrement(LectureJournal& lecture, Lu& lu, int* erreur);
+GenreDEnregistrement lireEnregistrement(LectureJournal& lecture, EnregistrementLu& lu, int* erreur);
 
 // Takes apart the `n` bytes of one line (its line end excluded) into `ligne`
 // (its `ligne` and `fin` are left to the caller). Exposed for the tests of

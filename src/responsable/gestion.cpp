@@ -121,8 +121,8 @@ bool global_resp()
 
     // Each closing line says only what really happened; a failed save has
     // reported itself.
-    const Bilan articlesSauves = enregistrerArticles(suiviArticles, articles);
-    const Bilan clientsSauves = enregistrerClients(suiviClients, clients);
+    const BilanDeSauvegarde articlesSauves = enregistrerArticles(suiviArticles, articles);
+    const BilanDeSauvegarde clientsSauves = enregistrerClients(suiviClients, clients);
     if (articlesSauves.fait) {
         ecrire("Sauvegarde des articles effectuée.\n");
     }
