@@ -1,8 +1,9 @@
 #include "comptoir/acces.h"
 
-#include "donnees/ouverture.h"
+#include "donnees/journal.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <climits>
 #include <cstring>
 #include <unistd.h>
@@ -26,9 +27,10 @@ bool journalEnService(Impression& impression)
         signaler(impression, t);
         return false;
     }
-    if (lstat(CHEMIN_JOURNAL, &etat) != 0) {
-        if (errno != ENOENT) {
-            signalerLecture(impression, errno);
+    int erreur = 0;
+    if (!journalActif(&erreur)) {
+        if (erreur != ENOENT) {
+            signalerLecture(impression, erreur);
             return false;
         }
         signaler(impression, "Le journal des commandes n'est pas activé : donnee/commandes.txt n'existe pas.\n"
@@ -38,30 +40,14 @@ bool journalEnService(Impression& impression)
     return true;
 }
 
-int ouvrirJournal(off_t* taille, int* erreur)
-{
-    struct stat etat;
-    *taille = 0;
-    *erreur = 0;
-    int fd = ouvrirEnLecture(CHEMIN_JOURNAL, &etat, erreur);
-    if (fd < 0) {
-        if (*erreur == ENOENT) {
-            *erreur = 0; // a link to a journal not written yet
-        }
-        return -1;
-    }
-    *taille = etat.st_size;
-    return fd;
-}
-
 void signalerLecture(Impression& impression, int erreur)
 {
     Texte t;
     vider(t);
     ajouter(t, "Lecture impossible : ");
-    ajouter(t, CHEMIN_JOURNAL);
+    ajouter(t, FICHIER_COMMANDES);
     ajouter(t, " (");
-    ajouter(t, std::strerror(erreur));
+    ajouter(t, texteErreurJournal(erreur));
     ajouter(t, ").\n");
     signaler(impression, t);
 }

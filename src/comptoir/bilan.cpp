@@ -70,7 +70,7 @@ void imprimerBilan(Impression& impression, const char* date, const ChiffresDuJou
 
 } // namespace
 
-int bilanDuJour(Impression& impression, const char* date)
+int bilanDuJour(Impression& impression, Consultation& lecture, const char* date)
 {
     if (!journalEnService(impression)) {
         return 1;
@@ -83,19 +83,17 @@ int bilanDuJour(Impression& impression, const char* date)
         }
         date = aujourdhui;
     }
-    off_t taille;
-    int erreur;
-    int fd = ouvrirJournal(&taille, &erreur);
-    if (fd < 0 && erreur != 0) {
+    Journal journal;
+    const int erreur = ouvrirJournal(journal, AccesJournal::Lecture);
+    if (erreur != 0) {
         signalerLecture(impression, erreur);
         return 1;
     }
-    Consultation lecture;
     ChiffresDuJour b{0, 0, {}, {}, {}};
     commencerSomme(b.total);
     commencerSomme(b.deduction);
     commencerSomme(b.aPayer);
-    bool lu = premiereLecture(lecture, fd, taille, &impression, 0);
+    bool lu = premiereLecture(lecture, journal.fd, journal.taille, &impression, 0);
     if (lu) {
         commencerSecondeLecture(lecture);
         bool aRemettre;
@@ -111,9 +109,7 @@ int bilanDuJour(Impression& impression, const char* date)
         }
         lu = lecture.erreur == 0;
     }
-    if (fd >= 0) {
-        close(fd);
-    }
+    fermerJournal(journal);
     if (!lu) {
         signalerLecture(impression, lecture.erreur);
         return 1;

@@ -11,7 +11,7 @@ void debutAnomalie(Texte& t, std::uint64_t ligne)
 {
     vider(t);
     ajouter(t, "Attention : ");
-    ajouter(t, CHEMIN_JOURNAL);
+    ajouter(t, FICHIER_COMMANDES);
     ajouter(t, ", ligne ");
     ajouterNombre(t, ligne);
     ajouter(t, " : ");
@@ -138,15 +138,18 @@ bool commandeSuivante(Consultation& lecture, bool& aRemettreEncore)
         switch (lireEnregistrement(lecture.journal, lecture.lu, &lecture.erreur)) {
         case GenreDEnregistrement::Fin:
             return false;
-        case GenreDEnregistrement::Commande:
+        case GenreDEnregistrement::Commande: {
             // An order the first reading left out (a number beyond the
-            // greatest followed, reported there) is left out here too, so
-            // that the list and a day's figures count the same orders.
-            if (lecture.lu.commande.numero > NUMERO_SUIVI_MAX) {
+            // greatest followed, or used twice beyond the doubles followed,
+            // reported there) is left out here too, so that the list, a
+            // day's figures and a hand-over count the same orders.
+            const Verdict verdict = revoir(lecture.suivi, lecture.lu.commande.numero);
+            if (verdict == Verdict::Omise) {
                 break;
             }
-            aRemettreEncore = aRemettre(lecture.suivi, lecture.lu.commande.numero);
+            aRemettreEncore = verdict == Verdict::ARemettre;
             return true;
+        }
         case GenreDEnregistrement::Retrait:
         case GenreDEnregistrement::Abime:
         case GenreDEnregistrement::Incomplete:

@@ -2,6 +2,7 @@
 #include "comptoir/acces.h"
 #include "comptoir/commandes.h"
 #include "comptoir/lectures.h"
+#include "donnees/journal.h"
 
 #include <cstring>
 #include <unistd.h>
@@ -89,21 +90,19 @@ void imprimerCommande(Impression& impression, const CommandeLue& c)
 
 } // namespace
 
-int listerCommandes(Impression& impression)
+int listerCommandes(Impression& impression, Consultation& lecture)
 {
     if (!journalEnService(impression)) {
         return 1;
     }
-    off_t taille;
-    int erreur;
-    int fd = ouvrirJournal(&taille, &erreur);
-    if (fd < 0 && erreur != 0) {
+    Journal journal;
+    const int erreur = ouvrirJournal(journal, AccesJournal::Lecture);
+    if (erreur != 0) {
         signalerLecture(impression, erreur);
         return 1;
     }
-    Consultation lecture;
     int statut = 0;
-    if (!premiereLecture(lecture, fd, taille, &impression, 0)) {
+    if (!premiereLecture(lecture, journal.fd, journal.taille, &impression, 0)) {
         signalerLecture(impression, lecture.erreur);
         statut = 1;
     } else if (lecture.suivi.aRemettre == 0) {
@@ -127,8 +126,6 @@ int listerCommandes(Impression& impression)
             statut = 1;
         }
     }
-    if (fd >= 0) {
-        close(fd);
-    }
+    fermerJournal(journal);
     return statut;
 }

@@ -8,10 +8,19 @@
 #include "comptoir/arguments.h"
 #include "comptoir/commandes.h"
 #include "comptoir/impression.h"
+#include "comptoir/lectures.h"
 #include "entree/ecriture.h"
 
 #include <csignal>
 #include <cstring>
+
+namespace {
+
+// The reading of the journal every command makes: 1.2 MB, kept out of the
+// stack, whose limit may be as low as a user sets it (ulimit -s).
+Consultation consultation;
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -38,13 +47,13 @@ int main(int argc, char** argv)
         statut = 2;
         break;
     case Action::Lister:
-        statut = listerCommandes(impression);
+        statut = listerCommandes(impression, consultation);
         break;
     case Action::Retirer:
-        statut = retirerCommande(impression, demande.numero);
+        statut = retirerCommande(impression, consultation, demande.numero);
         break;
     case Action::Jour:
-        statut = bilanDuJour(impression, demande.dateDonnee ? demande.date : nullptr);
+        statut = bilanDuJour(impression, consultation, demande.dateDonnee ? demande.date : nullptr);
         break;
     }
     terminerImpression(impression);

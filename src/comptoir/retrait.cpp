@@ -8,9 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -20,8 +17,8 @@ enum class Issue {
     Inexistante,  // no whole order has this number
     DejaRetiree,  // every order with this number was handed over
     Lecture,      // the journal could not be read (erreur)
-    Ecriture,     // the record could not be written (erreur): nothing is left of it
-    Heure,        // the local time is unknown
+    Ecriture,     // the record could not be written (erreur, the local time
+                  // unknown included): nothing is left of it
 };
 
 struct Resultat {
@@ -33,44 +30,21 @@ struct Resultat {
     char heureRetrait[LONGUEUR_HEURE + 1]; // DejaRetiree: when it was
 };
 
-// Appends the `n` bytes of `enregistrement` to the journal, `longueur` bytes
-// long, open for reading on `lecture` and for appending on `fd`, after a
-// line end when it does not end with one (donnees/journal.h says how it is
-// written and cut back). Returns 0 or the error.
-int ecrireRetrait(int lecture, int fd, off_t longueur, const char* enregistrement, std::size_t n)
-{
-    char texte[LONGUEUR_LIGNE_MAX + 1];
-    std::size_t total = 0;
-    char dernier = '\n';
-    if (longueur > 0) {
-        ssize_t lu = pread(lecture, &dernier, 1, longueur - 1);
-        if (lu != 1) {
-            return lu < 0 ? errno : EIO;
-        }
-    }
-    if (dernier != '\n') {
-        texte[total++] = '\n';
-    }
-    std::memcpy(texte + total, enregistrement, n);
-    total += n;
-    return ajouterAuJournal(fd, longueur, texte, total);
-}
-
 // Reads the journal and, when order `numero` is still to hand over, appends
-// its retrait. Run under the lock; says nothing.
+// its retrait. Run under the save lock, the journal open under its own;
+// says nothing.
 void retirerSousVerrou(Consultation& lecture, std::uint64_t numero, Resultat& r)
 {
-    r.erreur = 0;
-    off_t taille;
-    int fd = ouvrirJournal(&taille, &r.erreur);
-    if (fd < 0 && r.erreur != 0) {
+    Journal journal;
+    r.erreur = ouvrirJournal(journal, AccesJournal::Ecriture);
+    if (r.erreur != 0) {
         r.issue = Issue::Lecture;
         return;
     }
-    if (!premiereLecture(lecture, fd, taille, nullptr, numero)) {
+    if (!premiereLecture(lecture, journal.fd, journal.taille, nullptr, numero)) {
         r.issue = Issue::Lecture;
         r.erreur = lecture.erreur;
-        close(fd);
+        fermerJournal(journal);
         return;
     }
     std::uint32_t commandes;
@@ -79,9 +53,7 @@ void retirerSousVerrou(Consultation& lecture, std::uint64_t numero, Resultat& r)
     if (commandes == 0 || restantes == 0) {
         r.issue = commandes == 0 ? Issue::Inexistante : Issue::DejaRetiree;
         std::memcpy(r.heureRetrait, lecture.heureRetrait, sizeof r.heureRetrait);
-        if (fd >= 0) {
-            close(fd);
-        }
+        fermerJournal(journal);
         return;
     }
     r.restantes = restantes - 1;
@@ -100,42 +72,12 @@ void retirerSousVerrou(Consultation& lecture, std::uint64_t numero, Resultat& r)
     if (!trouvee) {
         r.issue = Issue::Lecture;
         r.erreur = lecture.erreur != 0 ? lecture.erreur : EIO;
-        close(fd);
+        fermerJournal(journal);
         return;
     }
-
-    char heure[LONGUEUR_HEURE + 1];
-    if (!heureDuJournal(heure)) {
-        r.issue = Issue::Heure;
-        close(fd);
-        return;
-    }
-    Texte enregistrement;
-    vider(enregistrement);
-    ajouter(enregistrement, "retrait\t");
-    ajouterNombre(enregistrement, numero);
-    ajouter(enregistrement, "\t");
-    ajouter(enregistrement, heure);
-    ajouter(enregistrement, "\n");
-
-    // Appended through a descriptor of its own, on the very file read.
-    int ecriture = open(CHEMIN_JOURNAL, O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
-    struct stat lu;
-    struct stat ecrit;
-    if (ecriture < 0) {
-        r.erreur = errno;
-    } else if (fstat(fd, &lu) != 0 || fstat(ecriture, &ecrit) != 0) {
-        r.erreur = errno;
-    } else if (lu.st_dev != ecrit.st_dev || lu.st_ino != ecrit.st_ino) {
-        r.erreur = ESTALE; // replaced between the two opens
-    } else {
-        r.erreur = ecrireRetrait(fd, ecriture, ecrit.st_size, enregistrement.octets, enregistrement.n);
-    }
+    r.erreur = inscrireRetrait(journal, numero);
     r.issue = r.erreur == 0 ? Issue::Enregistre : Issue::Ecriture;
-    if (ecriture >= 0) {
-        close(ecriture);
-    }
-    close(fd);
+    fermerJournal(journal);
 }
 
 void ajouterNumero(Texte& t, const char* avant, std::uint64_t numero)
@@ -173,7 +115,7 @@ int dire(Impression& impression, std::uint64_t numero, const Resultat& r)
     case Issue::Inexistante:
         ajouterNumero(t, "Pas de commande n° ", numero);
         ajouter(t, " dans ");
-        ajouter(t, CHEMIN_JOURNAL);
+        ajouter(t, FICHIER_COMMANDES);
         ajouter(t, " : aucun retrait enregistré.\n");
         break;
     case Issue::DejaRetiree:
@@ -189,15 +131,15 @@ int dire(Impression& impression, std::uint64_t numero, const Resultat& r)
         return 1;
     case Issue::Ecriture:
         vider(t);
+        if (r.erreur == ERREUR_HEURE_INCONNUE) {
+            ajouter(t, "Retrait non enregistré : l'heure locale est inconnue.\n");
+            break;
+        }
         ajouter(t, "Retrait non enregistré : ");
-        ajouter(t, CHEMIN_JOURNAL);
+        ajouter(t, FICHIER_COMMANDES);
         ajouter(t, " (");
-        ajouter(t, std::strerror(r.erreur));
+        ajouter(t, texteErreurJournal(r.erreur));
         ajouter(t, ").\n");
-        break;
-    case Issue::Heure:
-        vider(t);
-        ajouter(t, "Retrait non enregistré : l'heure locale est inconnue.\n");
         break;
     }
     signaler(impression, t);
@@ -206,14 +148,13 @@ int dire(Impression& impression, std::uint64_t numero, const Resultat& r)
 
 } // namespace
 
-int retirerCommande(Impression& impression, std::uint64_t numero)
+int retirerCommande(Impression& impression, Consultation& lecture, std::uint64_t numero)
 {
     if (!journalEnService(impression)) {
         return 1;
     }
     Cible cible;
-    resoudre(cible, CHEMIN_JOURNAL);
-    Consultation lecture;
+    resoudre(cible, FICHIER_COMMANDES);
     Resultat resultat;
     Verrou verrou;
     prendreVerrou(verrou, cible);

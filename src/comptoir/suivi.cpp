@@ -104,19 +104,24 @@ Note noterRetrait(Numeros& s, std::uint64_t numero)
     return Note::Remise;
 }
 
-bool aRemettre(Numeros& s, std::uint64_t numero)
+Verdict revoir(Numeros& s, std::uint64_t numero)
 {
     if (numero > NUMERO_SUIVI_MAX) {
-        return false;
+        return Verdict::Omise;
     }
     if (Double* d = chercherDouble(s, numero)) {
         ++d->revues;
-        return d->revues > d->retraits && d->revues <= d->commandes;
+        return d->revues > d->retraits && d->revues <= d->commandes ? Verdict::ARemettre
+                                                                   : Verdict::Remise;
     }
     const Etat e = etat(s, numero);
-    // A later order with the same number was left out (DoubleOmise).
+    if (e == REVUE) {
+        // A later order with a number already used, beyond the numbers used
+        // twice that are followed (DoubleOmise): the first reading left it out.
+        return Verdict::Omise;
+    }
     changer(s, numero, REVUE);
-    return e == A_REMETTRE;
+    return e == A_REMETTRE ? Verdict::ARemettre : Verdict::Remise;
 }
 
 void etatDuNumero(Numeros& s, std::uint64_t numero, std::uint32_t& commandes, std::uint32_t& restantes)

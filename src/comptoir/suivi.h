@@ -10,7 +10,8 @@
 //
 // The journal is read twice: the first reading notes every order and every
 // `retrait` (noterCommande, noterRetrait), the second asks, order by order
-// in the same sequence, which are still to hand over (aRemettre).
+// in the same sequence, which are still to hand over and which were left
+// out (revoir).
 #pragma once
 
 #include "donnees/journal.h"
@@ -62,10 +63,17 @@ Note noterCommande(Numeros& suivi, std::uint64_t numero);
 // Notes a `retrait` of `numero`.
 Note noterRetrait(Numeros& suivi, std::uint64_t numero);
 
-// Second reading: whether the whole order with number `numero`, the next one
-// in the journal's order, is still to hand over. Called once for every whole
-// order, in the order of the first reading.
-bool aRemettre(Numeros& suivi, std::uint64_t numero);
+// What the second reading makes of a whole order.
+enum class Verdict {
+    ARemettre, // still to hand over
+    Remise,    // handed over
+    Omise,     // left out by the first reading (reported there): not an order of the list
+};
+
+// Second reading: what the whole order with number `numero`, the next one in
+// the journal's order, is. Called once for every whole order, in the order
+// of the first reading.
+Verdict revoir(Numeros& suivi, std::uint64_t numero);
 
 // After the first reading: how many orders with `numero` there are, and how
 // many of them are still to hand over.

@@ -49,7 +49,7 @@ std::int32_t inscrire(const Cible& journal, const Commande& commande, bool clien
     const std::int32_t numero = inscrireCommande(journal, commande, &erreur);
     if (numero == 0) {
         noter(rapport, "Commande du client %d non enregistrée dans %s : %s.\n", commande.client,
-              journal.chemin, std::strerror(erreur));
+              journal.chemin, texteErreurJournal(erreur));
     } else if (!clientsEnregistres) {
         noter(rapport,
               "Attention : commande n° %d enregistrée, mais la cagnotte du client %d n'a pas été "

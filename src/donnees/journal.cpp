@@ -1,11 +1,14 @@
 #include "donnees/journal.h"
 
 #include "donnees/centimes.h"
+#include "donnees/fichiers.h"
+#include "donnees/mdp.h"
+#include "donnees/ouverture.h"
+#include "donnees/verrou.h"
 #include "entree/chiffres.h"
+#include "entree/ecriture.h"
 
 #include <cerrno>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -22,8 +25,9 @@ constexpr std::size_t LONGUEUR_DEBUT = sizeof DEBUT_COMMANDE - 1;
 constexpr std::size_t TAILLE_COMMANDE = 16384;
 
 // The number of the `commande` record that starts `debut` (n bytes of a
-// line, maybe cut), 0 when it is not one, or its number cannot be read or
-// is beyond NUMERO_COMMANDE_MAX.
+// line, maybe cut), 0 when it is not one, or its number is not followed by
+// a tab (a record torn inside its number), cannot be read or is beyond
+// NUMERO_COMMANDE_MAX.
 std::int64_t numeroDeCommande(const char* debut, std::size_t n)
 {
     if (n <= LONGUEUR_DEBUT || std::memcmp(debut, DEBUT_COMMANDE, LONGUEUR_DEBUT) != 0) {
@@ -35,10 +39,9 @@ std::int64_t numeroDeCommande(const char* debut, std::size_t n)
         numero = numero * 10 + (debut[i] - '0');
     }
     // A number too great for an order of this program was typed by hand.
-    const bool finDuNombre = i == n || debut[i] < '0' || debut[i] > '9';
-    return i > LONGUEUR_DEBUT && finDuNombre && numero <= NUMERO_COMMANDE_MAX ? numero : 0;
+    const bool entier = i > LONGUEUR_DEBUT && i < n && debut[i] == '\t';
+    return entier && numero <= NUMERO_COMMANDE_MAX ? numero : 0;
 }
-
 // The number of the `commande` record that starts at `position` of the
 // file `fd` (0 when the line there is not one). `bloc` holds the file's
 // bytes from `debut` to `fin`: a start within it is read there.
@@ -57,14 +60,13 @@ std::int64_t numeroA(int fd, off_t position, const char* bloc, off_t debut, off_
 }
 
 // Reads back from the end of the file `fd` of `taille` bytes the number of
-// its last `commande` record (0 when there is none), and whether it ends
-// with a line end. Returns false with *erreur when a read fails.
-bool lireLaFin(int fd, off_t taille, std::int64_t& dernier, bool& finDeLigne, int* erreur)
+// its last `commande` record (0 when there is none). Returns false with
+// *erreur when a read fails.
+bool lireLaFin(int fd, off_t taille, std::int64_t& dernier, int* erreur)
 {
     constexpr off_t BLOC = 4096;
     char bloc[BLOC];
     dernier = 0;
-    finDeLigne = true;
     for (off_t fin = taille; fin > 0 && dernier == 0;) {
         const off_t debut = fin > BLOC ? fin - BLOC : 0;
         const std::size_t n = static_cast<std::size_t>(fin - debut);
@@ -75,9 +77,6 @@ bool lireLaFin(int fd, off_t taille, std::int64_t& dernier, bool& finDeLigne, in
         if (lu != static_cast<ssize_t>(n)) {
             *erreur = lu < 0 ? errno : EIO;
             return false;
-        }
-        if (fin == taille) {
-            finDeLigne = bloc[n - 1] == '\n';
         }
         // The line starts of the block, from the last one back: each
         // position that follows a line end, and the file's start.
@@ -94,66 +93,170 @@ bool lireLaFin(int fd, off_t taille, std::int64_t& dernier, bool& finDeLigne, in
     return true;
 }
 
-// The text being made of an order.
-struct TexteDeCommande {
+// A record being made, whole, before it is appended.
+struct TexteDuJournal {
     char octets[TAILLE_COMMANDE];
     std::size_t n;
     bool deborde;
 };
 
-void ajouter(TexteDeCommande& t, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void ajouter(TexteDeCommande& t, const char* format, ...)
+void commencerTexte(TexteDuJournal& t)
 {
-    va_list arguments;
-    va_start(arguments, format);
-    int n = std::vsnprintf(t.octets + t.n, sizeof t.octets - t.n, format, arguments);
-    va_end(arguments);
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof t.octets - t.n) {
+    t.n = 0;
+    t.deborde = false;
+}
+
+// Appends the text of `format` and its arguments to `t`.
+template <typename... Arguments>
+void ajouter(TexteDuJournal& t, Format<std::type_identity_t<Arguments>...> format,
+             Arguments... arguments)
+{
+    const std::size_t place = sizeof t.octets - t.n;
+    const std::size_t n = formater(t.octets + t.n, place, format, arguments...);
+    if (n >= place) {
         t.deborde = true;
         return;
     }
-    t.n += static_cast<std::size_t>(n);
+    t.n += n;
+}
+
+// Starts a record with a line end when the journal does not end with one
+// (a record torn by a crash), so that the new one starts a line of its own.
+// Returns 0 or the error of the read.
+int commencerEnregistrement(const Journal& journal, TexteDuJournal& t)
+{
+    commencerTexte(t);
+    if (journal.taille == 0) {
+        return 0;
+    }
+    char dernier;
+    ssize_t lu;
+    do {
+        lu = pread(journal.fd, &dernier, 1, journal.taille - 1);
+    } while (lu < 0 && errno == EINTR);
+    if (lu != 1) {
+        return lu < 0 ? errno : EIO;
+    }
+    if (dernier != '\n') {
+        ajouter(t, "\n");
+    }
+    return 0;
 }
 
 // total - deduction in whole cents from the two amounts as written; the
 // difference of the values, written the same way, when either is not a
 // finite amount that can be counted so.
-void aPayer(char* texte, std::size_t capacite, float total, float deduction)
+void ajouterAPayer(TexteDuJournal& t, float total, float deduction)
 {
     std::int64_t cTotal = 0, cDeduction = 0;
     if (enCentimes(total, cTotal) && enCentimes(deduction, cDeduction)) {
-        ecrireCentimes(texte, capacite, cTotal - cDeduction);
+        char texte[32];
+        ecrireCentimes(texte, sizeof texte, cTotal - cDeduction);
+        ajouter(t, "%s", texte);
         return;
     }
-    std::snprintf(texte, capacite, "%.2f",
-                  static_cast<double>(total) - static_cast<double>(deduction));
+    ajouter(t, "%.2f", static_cast<double>(total) - static_cast<double>(deduction));
 }
 
-// Opens the journal for appending: never waiting, and only a regular file (a
-// target that does not exist yet is made).
-int ouvrirJournal(const char* chemin, int* erreur)
+// Writes the n bytes at `octets` at the end of the file `fd`, through
+// interruptions and short writes. Returns 0 or the error.
+int ecrireALaFin(int fd, const char* octets, std::size_t n)
 {
-    int fd = open(chemin, O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    while (n > 0) {
+        ssize_t ecrit = write(fd, octets, n);
+        if (ecrit < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ecrit <= 0) {
+            return ecrit < 0 ? errno : EIO;
+        }
+        octets += ecrit;
+        n -= static_cast<std::size_t>(ecrit);
+    }
+    return 0;
+}
+
+// Appends the record `t` to the journal open for writing, its lock held, as
+// one write, and syncs it. On any failure the file is cut back to the
+// length it had, so that nothing of the record is left. Returns 0 or the
+// error.
+int ajouterAuJournal(Journal& journal, const TexteDuJournal& t)
+{
+    if (t.deborde) {
+        return EOVERFLOW; // never met: the text holds the longest record
+    }
+    int erreur = ecrireALaFin(journal.fd, t.octets, t.n);
+    if (erreur == 0 && fsync(journal.fd) != 0) {
+        erreur = errno;
+    }
+    if (erreur != 0) {
+        if (ftruncate(journal.fd, journal.taille) == 0) {
+            fsync(journal.fd);
+        }
+        return erreur;
+    }
+    journal.taille += static_cast<off_t>(t.n);
+    return 0;
+}
+
+// True when the file `etat` describes is one of the shop's data files.
+bool estUnFichierDeDonnees(const struct stat& etat)
+{
+    for (const char* donnees : {FICHIER_ARTICLES, FICHIER_CLIENTS, FICHIER_MDP}) {
+        struct stat autre;
+        if (stat(donnees, &autre) == 0 && autre.st_dev == etat.st_dev && autre.st_ino == etat.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True when the journal's name is a link that leads to no file yet, in a
+// folder that exists: a journal that no checkout has written to.
+bool lienVersUnJournalAVenir()
+{
+    char cible[LONGUEUR_MAX_CHEMIN];
+    char dossier[LONGUEUR_MAX_CHEMIN];
+    struct stat etat;
+    return lstat(FICHIER_COMMANDES, &etat) == 0 && S_ISLNK(etat.st_mode) &&
+           suivreLiens(FICHIER_COMMANDES, cible, sizeof cible) == 0 &&
+           dossierDe(cible, dossier, sizeof dossier) && stat(dossier, &etat) == 0 &&
+           S_ISDIR(etat.st_mode);
+}
+
+// Opens the journal's name: to read only, or to read and append (its
+// target made when a link leads to none yet). Returns the descriptor, or -1
+// with *erreur set.
+int ouvrirLeNom(AccesJournal acces, struct stat* etat, int* erreur)
+{
+    if (acces == AccesJournal::Lecture) {
+        return ouvrirEnLecture(FICHIER_COMMANDES, etat, erreur);
+    }
+    int fd = open(FICHIER_COMMANDES, O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         *erreur = errno;
         return -1;
     }
-    struct stat etat;
-    if (fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode)) {
-        *erreur = S_ISDIR(etat.st_mode) ? EISDIR : EOPNOTSUPP;
+    *erreur = garderSiOrdinaire(fd, etat);
+    if (*erreur != 0) {
         close(fd);
         return -1;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
 } // namespace
 
-bool journalActif()
+bool journalActif(int* erreur)
 {
     struct stat etat;
-    return lstat(FICHIER_COMMANDES, &etat) == 0;
+    if (lstat(FICHIER_COMMANDES, &etat) == 0) {
+        return true;
+    }
+    if (erreur != nullptr) {
+        *erreur = errno;
+    }
+    return false;
 }
 
 bool heureDuJournal(char heure[LONGUEUR_HEURE + 1])
@@ -187,71 +290,96 @@ bool heureDuJournal(char heure[LONGUEUR_HEURE + 1])
     return true;
 }
 
-int ajouterAuJournal(int fd, off_t longueur, const char* octets, std::size_t n)
+const char* texteErreurJournal(int erreur)
 {
+    switch (erreur) {
+    case ERREUR_HEURE_INCONNUE:
+        return "l'heure locale est inconnue";
+    case ERREUR_JOURNAL_DE_DONNEES:
+        return "le journal est aussi un fichier de données de la boutique";
+    default:
+        return std::strerror(erreur);
+    }
+}
+
+int ouvrirJournal(Journal& journal, AccesJournal acces)
+{
+    journal.fd = -1;
+    journal.taille = 0;
+    journal.verrouille = false;
+    struct stat etat;
     int erreur = 0;
-    for (off_t position = longueur; n > 0 && erreur == 0;) {
-        ssize_t ecrit = pwrite(fd, octets, n, position);
-        if (ecrit > 0) {
-            octets += ecrit;
-            n -= static_cast<std::size_t>(ecrit);
-            position += ecrit;
-        } else if (ecrit == 0 || errno != EINTR) {
-            erreur = ecrit == 0 ? EIO : errno;
+    int fd = ouvrirLeNom(acces, &etat, &erreur);
+    if (fd < 0) {
+        // A link to a journal not written yet: nothing in it, nothing made.
+        return erreur == ENOENT && acces == AccesJournal::Lecture && lienVersUnJournalAVenir() ? 0
+                                                                                               : erreur;
+    }
+    if (estUnFichierDeDonnees(etat)) {
+        erreur = ERREUR_JOURNAL_DE_DONNEES;
+    } else if (acces == AccesJournal::Ecriture) {
+        // Its length is read once the lock is held: no writer is then at work.
+        erreur = verrouillerFichier(fd, FICHIER_COMMANDES);
+        if (erreur == 0 && fstat(fd, &etat) != 0) {
+            erreur = errno;
         }
     }
-    if (erreur == 0 && fsync(fd) != 0) {
-        erreur = errno;
+    if (erreur != 0) {
+        close(fd);
+        return erreur;
     }
-    if (erreur != 0 && ftruncate(fd, longueur) == 0) {
-        fsync(fd);
+    journal.fd = fd;
+    journal.taille = etat.st_size;
+    journal.verrouille = acces == AccesJournal::Ecriture;
+    return 0;
+}
+
+void fermerJournal(Journal& journal)
+{
+    if (journal.fd >= 0) {
+        // Every record was synced before: closing loses nothing.
+        close(journal.fd);
+        journal.fd = -1;
+        journal.verrouille = false;
     }
-    return erreur;
 }
 
 namespace {
 
-// Appends `commande` to the journal open on `fd`, as inscrireCommande says.
-std::int32_t ecrireCommande(int fd, const Commande& commande, int* erreur)
+// Appends `commande` to the journal open for writing, as inscrireCommande
+// says.
+std::int32_t ecrireCommande(Journal& journal, const Commande& commande, int* erreur)
 {
-    struct stat etat;
     std::int64_t dernier = 0;
-    bool finDeLigne = true;
-    if (fstat(fd, &etat) != 0) {
-        *erreur = errno;
+    if (!lireLaFin(journal.fd, journal.taille, dernier, erreur)) {
         return 0;
     }
-    if (!lireLaFin(fd, etat.st_size, dernier, finDeLigne, erreur)) {
+    if (dernier >= NUMERO_COMMANDE_MAX) {
+        *erreur = EOVERFLOW;
         return 0;
     }
     char heure[LONGUEUR_HEURE + 1];
-    if (dernier >= NUMERO_COMMANDE_MAX || !heureDuJournal(heure)) {
-        *erreur = EOVERFLOW;
+    if (!heureDuJournal(heure)) {
+        *erreur = ERREUR_HEURE_INCONNUE;
         return 0;
     }
     const std::int32_t numero = static_cast<std::int32_t>(dernier + 1);
 
-    TexteDeCommande t;
-    t.n = 0;
-    t.deborde = false;
-    if (!finDeLigne) {
-        ajouter(t, "\n");
-    }
-    char apayer[64];
-    aPayer(apayer, sizeof apayer, commande.total, commande.deduction);
-    ajouter(t, "commande\t%d\t%s\t%d\t%d\t%.2f\t%.2f\t%s\n", numero, heure, commande.client,
-            commande.nbLignes, static_cast<double>(commande.total),
-            static_cast<double>(commande.deduction), apayer);
-    for (std::int32_t i = 0; i < commande.nbLignes; ++i) {
-        const LigneCommande& l = commande.ligne[i];
-        ajouter(t, "ligne\t%d\t%d\t%d\t%.2f\t%.2f\n", numero, l.ref, l.quantite,
-                static_cast<double>(l.prixUnitaire), static_cast<double>(l.prixLigne));
-    }
-    if (t.deborde) {
-        *erreur = EOVERFLOW; // never met: the buffer holds the longest order
+    TexteDuJournal t;
+    *erreur = commencerEnregistrement(journal, t);
+    if (*erreur != 0) {
         return 0;
     }
-    *erreur = ajouterAuJournal(fd, etat.st_size, t.octets, t.n);
+    ajouter(t, "commande\t%d\t%s\t%d\t%d\t%.2f\t%.2f\t", numero, heure, commande.client,
+            commande.nbLignes, commande.total, commande.deduction);
+    ajouterAPayer(t, commande.total, commande.deduction);
+    ajouter(t, "\n");
+    for (std::int32_t i = 0; i < commande.nbLignes; ++i) {
+        const LigneCommande& l = commande.ligne[i];
+        ajouter(t, "ligne\t%d\t%d\t%d\t%.2f\t%.2f\n", numero, l.ref, l.quantite, l.prixUnitaire,
+                l.prixLigne);
+    }
+    *erreur = ajouterAuJournal(journal, t);
     return *erreur == 0 ? numero : 0;
 }
 
@@ -263,14 +391,29 @@ std::int32_t inscrireCommande(const Cible& cible, const Commande& commande, int*
         *erreur = cible.erreur;
         return 0;
     }
-    int fd = ouvrirJournal(cible.fichier, erreur);
-    if (fd < 0) {
+    Journal journal;
+    *erreur = ouvrirJournal(journal, AccesJournal::Ecriture);
+    if (*erreur != 0) {
         return 0;
     }
-    std::int32_t numero = ecrireCommande(fd, commande, erreur);
-    if (close(fd) != 0 && numero != 0) {
-        *erreur = errno;
-        numero = 0;
-    }
+    const std::int32_t numero = ecrireCommande(journal, commande, erreur);
+    fermerJournal(journal);
     return numero;
+}
+
+int inscrireRetrait(Journal& journal, std::uint64_t numero)
+{
+    char heure[LONGUEUR_HEURE + 1];
+    if (!heureDuJournal(heure)) {
+        return ERREUR_HEURE_INCONNUE;
+    }
+    char chiffres[21]; // the 20 digits of the greatest 64-bit number, and a terminator
+    chiffres[ecrireChiffres(chiffres, numero)] = '\0';
+    TexteDuJournal t;
+    int erreur = commencerEnregistrement(journal, t);
+    if (erreur != 0) {
+        return erreur;
+    }
+    ajouter(t, "retrait\t%s\t%s\n", chiffres, heure);
+    return ajouterAuJournal(journal, t);
 }

@@ -1,7 +1,14 @@
 // The order journal, donnee/commandes.txt: the orders the shop must prepare
 // and hand over, one record a line (the grammar is in docs/commandes.md).
 // A shop turns it on by creating the file; the client's quit then appends
-// one order per checkout of a cart that is not empty.
+// one order per checkout of a cart that is not empty, and the counter a
+// `retrait` record per hand-over.
+//
+// This is the one place that opens the journal, checks what it is, and
+// appends to it, for every kind of record. The journal only grows: each
+// record is appended (O_APPEND) in one write, synced, under the lock of the
+// journal file itself, which every writer takes, whatever name or folder
+// leads it there; a record that could not be written whole is cut back.
 #pragma once
 
 #include "donnees/chemins.h"
@@ -22,6 +29,11 @@ constexpr std::int32_t NUMERO_COMMANDE_MAX = (std::int32_t{1} << 22) - 1;
 // The time of a record, "2026-12-25T11:02:03+01:00".
 constexpr std::size_t LONGUEUR_HEURE = 25;
 
+// The journal's own failures, beside the system's errors (errno values, all
+// positive); texteErreurJournal gives the text of either.
+constexpr int ERREUR_HEURE_INCONNUE = -1;     // the local time cannot be told
+constexpr int ERREUR_JOURNAL_DE_DONNEES = -2; // the journal is one of the data files
+
 // One cart line as the order records it.
 struct LigneCommande {
     std::int32_t ref;
@@ -41,28 +53,61 @@ struct Commande {
 };
 
 // True when the shop has turned the journal on: its name exists in donnee/
-// (a link, even one that leads nowhere yet, counts).
-bool journalActif();
+// (a link, even one that leads nowhere yet, counts). When it is not, the
+// reason is in *erreur when given: ENOENT when the name does not exist.
+bool journalActif(int* erreur = nullptr);
 
 // Writes the local time now as a record gives it, with its offset from UTC
 // to the minute, and a terminator: "2026-12-25T11:02:03+01:00". False when
 // the system cannot tell the local time, or its year has not four digits.
 bool heureDuJournal(char heure[LONGUEUR_HEURE + 1]);
 
-// Appends `commande` to the journal `cible` leads to, as one write synced to
-// the disk; the caller holds the save lock of its folder (or could take
-// none). Its number is 1 + that of the file's last `commande` record whose
-// number is at most NUMERO_COMMANDE_MAX; when that is NUMERO_COMMANDE_MAX the
-// journal is full and nothing is written (EOVERFLOW). A line
-// end is written first when the file does not end with one. Returns the
-// number; or 0 with *erreur set when it could not be written (EOVERFLOW when
-// the local time cannot be told), the file then cut back to the length it
-// had.
+// The text of a failure of the journal: the system's for an errno value,
+// "l'heure locale est inconnue" and "le journal est aussi un fichier de
+// données de la boutique" for the journal's own.
+const char* texteErreurJournal(int erreur);
+
+// How the journal is opened.
+enum class AccesJournal {
+    Lecture,  // to read it, without its lock; never creates anything
+    Ecriture, // to read and append under its lock; makes the target of a link
+};
+
+// The journal, open.
+struct Journal {
+    int fd;        // -1 when not open, or when a link leads to no file yet (Lecture)
+    off_t taille;  // its length once open (under its lock for Ecriture)
+    bool verrouille;
+};
+
+// Opens the journal donnee/commandes.txt (its links followed), a regular
+// file only, never waiting on a FIFO or a device, and never one of the data
+// files (ERREUR_JOURNAL_DE_DONNEES). For Ecriture, creates the file a link
+// leads to when it is not there yet, then takes the journal's lock
+// (verrouillerFichier, donnees/verrou.h), waiting for another writer. For
+// Lecture, a link that leads to no file yet in a folder that exists is a
+// journal with nothing in it: returns 0 with fd -1 and taille 0; a link
+// into a folder that does not exist is ENOENT. Returns 0, or the error,
+// with nothing left open.
+int ouvrirJournal(Journal& journal, AccesJournal acces);
+
+// Closes the journal (releasing its lock); nothing when it is not open.
+void fermerJournal(Journal& journal);
+
+// Appends `commande` to the journal, as one write synced to the disk; the
+// caller holds the save lock of its folder (or could take none). Its number
+// is 1 + that of the file's last `commande` record whose number is whole (a
+// tab follows it) and at most NUMERO_COMMANDE_MAX: a record torn inside its
+// number never counts, so no number is given twice. When that is
+// NUMERO_COMMANDE_MAX the journal is full and nothing is written
+// (EOVERFLOW). A line end is written first when the file does not end with
+// one. Returns the number; or 0 with *erreur set when it could not be
+// written (cible.erreur when the journal's links could not be followed),
+// the file then cut back to the length it had.
 std::int32_t inscrireCommande(const Cible& cible, const Commande& commande, int* erreur);
 
-// Appends the n bytes at `octets` to the journal open for writing on `fd`,
-// `longueur` bytes long, and syncs it: one write, which the system may
-// split and which is then completed. On any failure the file is cut back to
-// `longueur`, so that nothing of the record is left. Returns 0 or the
-// error. The caller holds the save lock.
-int ajouterAuJournal(int fd, off_t longueur, const char* octets, std::size_t n);
+// Appends the record `retrait <numero> <heure>` to the journal open for
+// Ecriture (its lock held), with the local time now, as inscrireCommande
+// appends an order. Returns 0 or the error (ERREUR_HEURE_INCONNUE when the
+// local time cannot be told); nothing of the record is left on failure.
+int inscrireRetrait(Journal& journal, std::uint64_t numero);

@@ -3,6 +3,25 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+int garderSiOrdinaire(int fd, struct stat* etat)
+{
+    if (fstat(fd, etat) != 0) {
+        return errno;
+    }
+    if (S_ISDIR(etat->st_mode)) {
+        return EISDIR;
+    }
+    if (!S_ISREG(etat->st_mode)) {
+        return ERREUR_FICHIER_SPECIAL;
+    }
+    // A regular file: reads and writes go on in the ordinary, blocking way.
+    int drapeaux = fcntl(fd, F_GETFL);
+    if (drapeaux < 0 || fcntl(fd, F_SETFL, drapeaux & ~O_NONBLOCK) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
 int ouvrirEnLecture(const char* chemin, struct stat* etat, int* erreur)
 {
     // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer.
@@ -11,20 +30,7 @@ int ouvrirEnLecture(const char* chemin, struct stat* etat, int* erreur)
         *erreur = errno;
         return -1;
     }
-    int refus = 0;
-    if (fstat(fd, etat) != 0) {
-        refus = errno;
-    } else if (S_ISDIR(etat->st_mode)) {
-        refus = EISDIR;
-    } else if (!S_ISREG(etat->st_mode)) {
-        refus = ERREUR_FICHIER_SPECIAL;
-    } else {
-        // A regular file: reads go on in the ordinary, blocking way.
-        int drapeaux = fcntl(fd, F_GETFL);
-        if (drapeaux < 0 || fcntl(fd, F_SETFL, drapeaux & ~O_NONBLOCK) != 0) {
-            refus = errno;
-        }
-    }
+    int refus = garderSiOrdinaire(fd, etat);
     if (refus != 0) {
         close(fd);
         *erreur = refus;

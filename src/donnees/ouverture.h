@@ -18,3 +18,10 @@ constexpr int ERREUR_FICHIER_SPECIAL = EOPNOTSUPP;
 // with *etat describing the file; or -1 with *erreur set to the open's own
 // error, EISDIR for a directory, ERREUR_FICHIER_SPECIAL for anything else.
 int ouvrirEnLecture(const char* chemin, struct stat* etat, int* erreur);
+
+// Keeps the file just opened without blocking on `fd` only when it is a
+// regular file: fills *etat, switches `fd` back to blocking reads and
+// writes, and returns 0; otherwise returns the error of fstat or fcntl,
+// EISDIR for a directory, ERREUR_FICHIER_SPECIAL for anything else (`fd`
+// is left open: the caller closes it).
+int garderSiOrdinaire(int fd, struct stat* etat);

@@ -78,6 +78,11 @@ bool prendreVerrou(Verrou& verrou, const Cible& cible)
     return false;
 }
 
+int verrouillerFichier(int fd, const char* chemin)
+{
+    return attendreVerrou(fd, chemin);
+}
+
 void rendreVerrou(Verrou& verrou)
 {
     if (verrou.fd >= 0) {

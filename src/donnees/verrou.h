@@ -23,3 +23,11 @@ bool prendreVerrou(Verrou& verrou, const Cible& cible);
 
 // Releases the lock when it is held; nothing otherwise.
 void rendreVerrou(Verrou& verrou);
+
+// Takes the exclusive lock of the open file `fd` itself, waiting for
+// another process that holds it, and saying so after a whole second in the
+// same line as prendreVerrou, naming `chemin`. Writers that meet on one file
+// through different folders or names (a hard link), or where no folder can
+// be locked, meet on it. Returns 0, or the error of flock. The lock goes
+// with the file's last descriptor of that open.
+int verrouillerFichier(int fd, const char* chemin);

@@ -77,7 +77,12 @@ TEST_F(Journal, LeNumeroSuitLaDerniereCommandeLueDepuisLaFin)
         {"une commande abîmée dont le numéro se lit", commande(3) + "commande\t12\t2026-1", 13},
         {"une ligne qui n'est pas une commande", commande(3) + "commande\tx\n" + "commandes\t9\n",
          4},
-        {"un numéro sans rien après, sans fin de ligne", commande(3) + "commande\t5", 6},
+        // A record torn inside its number (a checkout killed as it wrote
+        // 1705) would number 2 on: a number no tab follows never counts.
+        {"un numéro coupé par la fin du fichier ne compte pas", commande(3) + "commande\t5", 4},
+        {"un numéro coupé, puis une fin de ligne", commande(1704) + "commande\t1\n", 1705},
+        {"un numéro coupé après une commande entière", commande(1704) + "commande\t17", 1705},
+        {"un numéro entier suivi de sa tabulation compte", commande(3) + "commande\t5\t", 6},
         {"rien qui ressemble à une commande", "bonjour\nretrait\t3\n", 1},
         {"un numéro tapé à la main, bien au-delà du plus grand",
          commande(3) + "commande\t99999999999999999999\t2026-12-25T11:02:03+01:00\n", 4},
