@@ -189,3 +189,65 @@ TEST_F(Journal, UnLienEstSuiviEtLeJournalEstActifDesQueSonNomExiste)
 }
 
 } // namespace
+
+namespace {
+
+// What opening the journal makes of what its name leads to: read, it never
+// creates a file; written, it makes a link's target; never a data file.
+TEST_F(Journal, LOuvertureDitCeQueLeNomDuJournalDonne)
+{
+    const struct {
+        const char* nom;
+        const char* lien;    // donnee/commandes.txt is a link to it
+        AccesJournal acces;
+        int erreur;
+        bool cibleCreee;     // the link's target exists afterwards
+    } cas[] = {
+        {"un lien vers un journal à venir, lu", "../ailleurs/commandes.txt", AccesJournal::Lecture, 0,
+         false},
+        {"un lien vers un journal à venir, écrit", "../ailleurs/commandes.txt",
+         AccesJournal::Ecriture, 0, true},
+        {"un lien dans un dossier absent, lu", "../absent/commandes.txt", AccesJournal::Lecture,
+         ENOENT, false},
+        {"un lien dans un dossier absent, écrit", "../absent/commandes.txt", AccesJournal::Ecriture,
+         ENOENT, false},
+        {"un lien vers le fichier des clients, lu", "client.txt", AccesJournal::Lecture,
+         ERREUR_JOURNAL_DE_DONNEES, true},
+        {"un lien vers le catalogue, écrit", "articles.txt", AccesJournal::Ecriture,
+         ERREUR_JOURNAL_DE_DONNEES, true},
+        {"un lien vers le mot de passe, écrit", "mdp.txt", AccesJournal::Ecriture,
+         ERREUR_JOURNAL_DE_DONNEES, true},
+    };
+    mkdir("ailleurs", 0755);
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        for (const char* donnees : {"donnee/client.txt", "donnee/articles.txt", "donnee/mdp.txt"}) {
+            ecrireFichier(donnees, "1234 0.00 0\n");
+        }
+        unlink("ailleurs/commandes.txt");
+        unlink(FICHIER_COMMANDES);
+        ASSERT_EQ(symlink(c.lien, FICHIER_COMMANDES), 0);
+        ::Journal journal;
+        EXPECT_EQ(ouvrirJournal(journal, c.acces), c.erreur) << texteErreurJournal(c.erreur);
+        const bool ouvert = journal.fd >= 0;
+        fermerJournal(journal);
+        EXPECT_EQ(ouvert, c.erreur == 0 && c.acces == AccesJournal::Ecriture);
+        struct stat etat;
+        EXPECT_EQ(stat(FICHIER_COMMANDES, &etat) == 0, c.cibleCreee);
+    }
+}
+
+// A journal that is a data file under another name (a hard link) is refused
+// too, and nothing is appended to it.
+TEST_F(Journal, UnLienDurVersUnFichierDeDonneesNeRecoitPasDeCommande)
+{
+    ecrireFichier("donnee/client.txt", "1234 0.00 0\n");
+    ASSERT_EQ(link("donnee/client.txt", FICHIER_COMMANDES), 0);
+    int erreur = 0;
+    EXPECT_EQ(inscrire(&erreur), 0);
+    EXPECT_EQ(erreur, ERREUR_JOURNAL_DE_DONNEES);
+    EXPECT_STREQ(texteErreurJournal(erreur), "le journal est aussi un fichier de données de la boutique");
+    EXPECT_EQ(lireFichier("donnee/client.txt"), "1234 0.00 0\n");
+}
+
+} // namespace
