@@ -104,7 +104,8 @@ montants: build
 	cmake --build $(BUILD) -j $(JOBS) --target montants_complets
 	$(BUILD)/mesures/montants_complets --fils $(JOBS)
 
-# make fuzz: the two fuzz targets under clang's libFuzzer (with ASan + UBSan),
+# make fuzz: the three fuzz targets (the console, the data files, the order
+# journal's reader) under clang's libFuzzer (with ASan + UBSan),
 # FUZZ_SECONDS seconds each, then the stress run of the whole program for as
 # long against the sanitizer build, then as long of concurrent sessions on one
 # donnee/ with the order journal on. Installs clang and its fuzzing runtime when they are missing, as
@@ -126,11 +127,12 @@ fuzz-outils:
 fuzz: fuzz-outils
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DBOUTIQUE_FUZZ=ON -DBOUTIQUE_TESTS=OFF -DBOUTIQUE_WERROR=OFF "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
-	cmake --build build-fuzz -j $(JOBS) --target console_fuzz fichiers_fuzz stress concurrence
+	cmake --build build-fuzz -j $(JOBS) --target console_fuzz fichiers_fuzz journal_fuzz stress concurrence
 	cmake -S . -B "$(BUILD_SANITIZE)" $(OPTIONS_SANITIZE) $(CMAKE_OPTIONS)
 	cmake --build "$(BUILD_SANITIZE)" -j $(JOBS) --target boutique boutique-commandes
-	mkdir -p build-fuzz/trouvailles build-fuzz/corpus/console build-fuzz/corpus/fichiers
-	for cible in console fichiers; do \
+	mkdir -p build-fuzz/trouvailles build-fuzz/corpus/console build-fuzz/corpus/fichiers \
+	  build-fuzz/corpus/journal
+	for cible in console fichiers journal; do \
 	  build-fuzz/tests/fuzz/$${cible}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
 	    -max_len=$(FUZZ_MAX_LEN) -rss_limit_mb=4096 -print_final_stats=1 \
 	    "-artifact_prefix=$(CURDIR)/build-fuzz/trouvailles/$${cible}-" \
