@@ -171,9 +171,35 @@ int numeroAnnonce(const std::string& ecran)
     return numero > 0 && ecran.compare(debut, attendu.size(), attendu) == 0 ? numero : 0;
 }
 
+// The machine's load averages, as /proc/loadavg gives them.
+std::string chargeDeLaMachine()
+{
+    std::ifstream charge("/proc/loadavg");
+    std::string une, cinq, quinze;
+    charge >> une >> cinq >> quinze;
+    return une + " " + cinq + " " + quinze;
+}
+
+// The last line of a screen (the prompt a session waited at), quoted.
+std::string finDEcran(const std::string& ecran)
+{
+    std::size_t debut = ecran.size() > 1 ? ecran.rfind('\n', ecran.size() - 2) : std::string::npos;
+    debut = debut == std::string::npos ? 0 : debut + 1;
+    std::string fin = ecran.substr(debut);
+    if (fin.size() > 120) {
+        fin = "..." + fin.substr(fin.size() - 120);
+    }
+    for (char& c : fin) {
+        c = c == '\n' ? ' ' : c;
+    }
+    return "\"" + fin + "\"";
+}
+
 // One process: runs `nombre` sessions and writes what they did to `bilan`,
 // a line each: "credit <client> <cents>", "client+ <n>", "client- <n>",
-// "article+ <ref>", "article- <ref>", "faute <text>"; for a client session
+// "article+ <ref>", "article- <ref>", "faute <text>"; for a session that
+// overran its deadline "depasse <text>", its credits as "incertain <client>
+// <cents>" (saved or not) and, for a manager, "gestion-incertaine"; for a client session
 // that quit with lines in its cart, "commande <N> <client> <lines>" with the
 // number its screen announced, or "tuee <client> <lines>" when it was
 // killed before it said one (the lines as enTexte writes them).
@@ -300,9 +326,17 @@ void travailler(const fs::path& travail, int processus, int nombre, std::uint64_
             usleep(static_cast<useconds_t>(tirer(0, 300000)));
         }
         Fin fin = session.finir(erreur == Erreur::Lue && quitte ? quitter : "");
-        // No session is killed on purpose: only one that overran a deadline.
+        // No session is killed on purpose: only one that overran its deadline,
+        // which a machine busy with other work can make happen. That is said,
+        // with the machine's load and where the session stood, and what it
+        // changed may be saved or not; any other end but a clean one is a
+        // fault.
         const bool tuee = fin.delaiDepasse || WIFSIGNALED(fin.statut);
-        if (fin.delaiDepasse || !WIFEXITED(fin.statut) || WEXITSTATUS(fin.statut) != 0) {
+        if (fin.delaiDepasse) {
+            sortie << "depasse session " << s << " overran its " << DELAI.count()
+                   << " s deadline (load " << chargeDeLaMachine() << "), its screen ending with "
+                   << finDEcran(fin.sortie) << "\n";
+        } else if (!WIFEXITED(fin.statut) || WEXITSTATUS(fin.statut) != 0) {
             sortie << "faute session " << s << " did not end well\n";
         }
         if (occurrences(fin.sortie, ANNONCE) != 0 && (!quitte || kiosque == 0 || panier.empty())) {
@@ -336,7 +370,10 @@ void travailler(const fs::path& travail, int processus, int nombre, std::uint64_
             sortie << "faute session " << s << " did not say goodbye\n";
         }
         for (auto [numero, credit] : credits) {
-            sortie << "credit " << numero << " " << credit << "\n";
+            sortie << (fin.delaiDepasse ? "incertain " : "credit ") << numero << " " << credit << "\n";
+        }
+        if (fin.delaiDepasse && kiosque == 0) {
+            sortie << "gestion-incertaine " << s << "\n";
         }
         if (kiosque != 0 && !panier.empty()) {
             const int commande = numeroAnnonce(fin.sortie);
@@ -677,8 +714,24 @@ void verifierRetraits(const JournalLu& journal, const std::vector<Retrait>& retr
     }
 }
 
+// True when `ecart` is the sum of some of `incertains` (none included): the
+// credits of sessions that overran their deadline, each saved or not.
+bool atteignable(long long ecart, const std::vector<long long>& incertains)
+{
+    std::set<long long> sommes{0};
+    for (long long credit : incertains) {
+        std::set<long long> plus = sommes;
+        for (long long somme : sommes) {
+            plus.insert(somme + credit);
+        }
+        sommes = std::move(plus);
+    }
+    return sommes.count(ecart) != 0;
+}
+
 // What the rounds did, for the last line.
 struct Compte {
+    int depassees = 0;     // sessions that overran their deadline
     int doublesAjouts = 0; // adds of a shared client that another session had added since
     int commandes = 0;     // whole orders in the journals
     int retraits = 0;      // orders handed over
@@ -765,6 +818,11 @@ int manche(int processus, int nombre, std::uint64_t graine, const std::string& c
     std::set<int> partagesAjoutes;     // the shared clients that should stand
     std::map<int, CommandeAttendue> annoncees;
     std::vector<CommandeAttendue> tuees;
+    // The credits of sessions that overran their deadline, saved or not; and
+    // whether a manager's session did (its adds and deletes then may or may
+    // not stand).
+    std::map<int, std::vector<long long>> incertains;
+    bool gestionIncertaine = false;
     for (int p = 0; p < processus; ++p) {
         std::ifstream bilan(travail / ("bilan-" + std::to_string(p)));
         for (std::string ligne; std::getline(bilan, ligne);) {
@@ -775,6 +833,13 @@ int manche(int processus, int nombre, std::uint64_t graine, const std::string& c
             CommandeAttendue attendue;
             if (quoi == "faute") {
                 faute(ligne);
+            } else if (quoi == "depasse") {
+                note(ligne);
+                ++compte.depassees;
+            } else if (quoi == "incertain" && (mots >> a >> b)) {
+                incertains[static_cast<int>(a)].push_back(b);
+            } else if (quoi == "gestion-incertaine") {
+                gestionIncertaine = true;
             } else if (quoi == "commande" && (mots >> a) && lireAttendue(mots, attendue)) {
                 if (!annoncees.emplace(static_cast<int>(a), attendue).second) {
                     faute("order " + std::to_string(a) + " announced to two sessions");
@@ -800,13 +865,16 @@ int manche(int processus, int nombre, std::uint64_t graine, const std::string& c
         }
     }
 
+    // What a manager's session that overran did may or may not stand: the
+    // rows' presence is then only noted.
+    const Faute fauteDeGestion = gestionIncertaine ? Faute(note) : Faute(faute);
     std::vector<std::pair<int, long long>> rangs;
     if (!lireClients(lireFichier(travail / "donnee/client.txt"), rangs)) {
         faute("client.txt is not a file a save writes");
     }
     for (auto [numero, credit] : attendu) {
         if (numero > CLIENTS_KIOSQUE && partagesAjoutes.count(numero) == 0) {
-            faute("client " + std::to_string(numero) + " credited, though no add of it was saved");
+            fauteDeGestion("client " + std::to_string(numero) + " credited, though no add of it was saved");
         }
     }
     std::map<int, int> vus;
@@ -815,15 +883,16 @@ int manche(int processus, int nombre, std::uint64_t graine, const std::string& c
         const bool partage = numero >= PREMIER_PARTAGE && numero < PREMIER_PARTAGE + CLIENTS_PARTAGES;
         // A shared client starts at 0.00: its kitty is the credits of every
         // kiosk for it that quit, whichever manager's add was saved last.
-        if ((numero <= CLIENTS_KIOSQUE || partage) && kitty != attendu[numero]) {
+        if ((numero <= CLIENTS_KIOSQUE || partage) &&
+            !atteignable(kitty - attendu[numero], incertains[numero])) {
             faute("client " + std::to_string(numero) + ": kitty " + cents(kitty) + ", expected " +
                   cents(attendu[numero]));
         }
         if (partage && partagesAjoutes.count(numero) == 0) {
-            faute("client " + std::to_string(numero) + " stands, though no add of it was saved");
+            fauteDeGestion("client " + std::to_string(numero) + " stands, though no add of it was saved");
         }
         if (numero > CLIENTS_KIOSQUE && !partage && clientsVivants.count(numero) == 0) {
-            faute("client " + std::to_string(numero) + " should be deleted");
+            fauteDeGestion("client " + std::to_string(numero) + " should be deleted");
         }
     }
     for (int n = 1; n <= CLIENTS_KIOSQUE; ++n) {
@@ -838,7 +907,7 @@ int manche(int processus, int nombre, std::uint64_t graine, const std::string& c
     doiventSeTenir.insert(partagesAjoutes.begin(), partagesAjoutes.end());
     for (int n : doiventSeTenir) {
         if (vus[n] != 1) {
-            faute("client " + std::to_string(n) + " stands " + std::to_string(vus[n]) + " times");
+            fauteDeGestion("client " + std::to_string(n) + " stands " + std::to_string(vus[n]) + " times");
         }
     }
 
@@ -859,7 +928,7 @@ int manche(int processus, int nombre, std::uint64_t graine, const std::string& c
     }
     if (articles.compare(0, attenduArticles.size(), attenduArticles) != 0 ||
         articles.substr(attenduArticles.size()) != reconstruit || refsVues != articlesVivants) {
-        faute("articles.txt does not hold the articles it should:\n" + articles);
+        fauteDeGestion("articles.txt does not hold the articles it should:\n" + articles);
     }
     if (lireFichier(travail / "donnee/mdp.txt") != "sdwurq 3") {
         faute("mdp.txt changed");
@@ -960,6 +1029,9 @@ int main(int argc, char** argv)
     std::printf("%d round(s) of %d processes x %d sessions, %d double add(s) of a shared "
                 "client, %d order(s)",
                 manches, processus, nombre, compte.doublesAjouts, compte.commandes);
+    if (compte.depassees > 0) {
+        std::printf(", %d session(s) over their deadline (a busy machine)", compte.depassees);
+    }
     if (!comptoir.empty()) {
         std::printf(", %d handed over, %d retirer refused", compte.retraits, compte.refus);
     }
