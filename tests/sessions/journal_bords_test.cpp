@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -306,9 +305,9 @@ const std::string LISTE_EXEMPLE = "Commandes à remettre : 1\n"
                                   "                        Cagnotte déduite :            4.90\n"
                                   "                             À encaisser :           20.00\n";
 
-// A stack of 1 MiB, in the counter alone. The sanitizer build of the counter
-// runs there too: AddressSanitizer's own use of the main thread's stack is a
-// few pages.
+// A stack of 1 MiB, in the counter alone (set in the child before exec). The
+// sanitizer build of the counter starts and ends there as well (its
+// --version does): the limit needs no widening for it.
 constexpr rlim_t PILE = 1u << 20;
 
 TEST(Journal, LeComptoirTientDansUnePileDUnMio)

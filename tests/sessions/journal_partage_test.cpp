@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -268,7 +267,7 @@ struct DeuxBoutiques {
 };
 
 constexpr int KIOSQUES_PAR_BOUTIQUE = 6;
-constexpr int TOURS_LIEN = 2;
+constexpr int TOURS_LIEN = 4;
 
 TEST(JournalPartage, UnJournalDeDeuxBoutiquesParUnLienDurNePerdRienNiNeDonneUnNumeroDeuxFois)
 {
