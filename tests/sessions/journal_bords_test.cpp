@@ -195,7 +195,9 @@ TEST(Journal, UnLienVersUnDossierAbsentEstUnJournalIllisible)
     const Commande cas[] = {
         {{}, "Lecture impossible : donnee/commandes.txt (No such file or directory).\n"},
         {{"jour", "2026-12-25"}, "Lecture impossible : donnee/commandes.txt (No such file or directory).\n"},
-        {{"retirer", "1"}, "Retrait non enregistré : donnee/commandes.txt (No such file or directory).\n"},
+        // A journal the counter cannot open is said as it is for a folder in
+        // its place: nothing could be read, so nothing was checked.
+        {{"retirer", "1"}, "Lecture impossible : donnee/commandes.txt (No such file or directory).\n"},
     };
     for (const Commande& c : cas) {
         SCOPED_TRACE(c.arguments.empty() ? "la liste" : c.arguments[0]);
@@ -255,7 +257,7 @@ TEST_P(JournalFichierDeDonnees, NiLeComptoirNiLaCaisseNyEcrivent)
     {
         SCOPED_TRACE("retirer");
         verifier(lancerComptoir(b.travail, {"retirer", "1"}), 1, "",
-                 "Retrait non enregistré : donnee/commandes.txt (" + raison + ").\n");
+                 "Lecture impossible : donnee/commandes.txt (" + raison + ").\n");
     }
     EXPECT_EQ(lireFichier(b.travail / "donnee/client.txt"), CLIENTS);
     EXPECT_EQ(lireFichier(b.travail / "donnee/articles.txt"), ARTICLES);
@@ -263,6 +265,18 @@ TEST_P(JournalFichierDeDonnees, NiLeComptoirNiLaCaisseNyEcrivent)
 
     const sessions::Fin fin = sessions::executer(boutique, b.travail, ACHAT);
     EXPECT_FALSE(fin.delaiDepasse);
+    if (f.lienDur && std::string(f.fichier) == "client.txt") {
+        // The client's save comes first and puts a new client.txt in its
+        // place: the link then keeps the former file, a journal of its own
+        // no save replaces, and the order goes there, lost to nobody.
+        EXPECT_TRUE(WIFEXITED(fin.statut) && WEXITSTATUS(fin.statut) == 0) << "status " << fin.statut;
+        EXPECT_EQ(numeroAnnonce(fin.sortie), 1) << fin.sortie;
+        EXPECT_EQ(lireFichier(b.travail / "donnee/client.txt"), CLIENTS_APRES_ACHAT);
+        const std::string journal = lireFichier(b.journal);
+        EXPECT_EQ(journal.substr(0, CLIENTS.size()), CLIENTS);
+        EXPECT_EQ(journal.find("commande\t1\t", CLIENTS.size()), CLIENTS.size()) << journal;
+        return;
+    }
     EXPECT_TRUE(WIFEXITED(fin.statut) && WEXITSTATUS(fin.statut) == 1) << "status " << fin.statut;
     EXPECT_EQ(numeroAnnonce(fin.sortie), -1) << fin.sortie;
     EXPECT_NE(fin.sortie.find("Commande non enregistrée : signalez-le au comptoir.\n"), std::string::npos)
