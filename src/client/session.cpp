@@ -39,18 +39,20 @@ void preparerCommande(Commande& commande, std::int32_t numClient, const Panier& 
 // The quit after the checkout: saves the client file and, when the shop
 // keeps the order journal and the cart is not empty, records the order and
 // tells the client its number. Returns whether all of it was saved.
-bool enregistrerLaSortie(const SuiviClients& suivi, const TableClients& clients,
+bool enregistrerLaSortie(const Suivi& suivi, const TableClients& clients,
                          std::int32_t numClient, const Panier& panier,
                          const TableArticles& articles, const Encaissement& encaissement)
 {
     if (panier.nbLignes <= 0 || !journalActif()) {
-        return toutEnregistre(enregistrerClients(suivi, clients));
+        return toutEnregistre(sauvegarde_clients(clients.numClient, clients.cagnotte, clients.etat,
+                                                 clients.nbClients, suivi));
     }
     Commande commande;
     preparerCommande(commande, numClient, panier, articles, encaissement);
     std::int32_t numero = 0;
     const bool clientsEnregistres =
-        toutEnregistre(enregistrerClients(suivi, clients, &commande, &numero));
+        toutEnregistre(sauvegarde_clients(clients.numClient, clients.cagnotte, clients.etat,
+                                          clients.nbClients, suivi, &commande, &numero));
     if (numero == 0) {
         ecrireFixe("Commande non enregistrée : signalez-le au comptoir.\n");
         return false;
@@ -138,7 +140,7 @@ bool global_client()
     clients.nbClients = charger_clients(clients.numClient, clients.cagnotte, clients.etat, CAPACITE,
                                         nullptr);
     // What was loaded, so that the save keeps what other sessions saved since.
-    SuiviClients suiviClients;
+    Suivi suiviClients;
     commencerSuivi(suiviClients, clients);
 
     configurer_session_client(clients.numClient, clients.nbClients, session.budget,

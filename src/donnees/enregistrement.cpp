@@ -13,6 +13,7 @@
 
 namespace {
 
+// Each of the first nbCharges rows its own origin, every other row new.
 void numeroterOrigines(std::int32_t origine[], std::int32_t nbCharges)
 {
     for (std::int32_t i = 0; i < CAPACITE; ++i) {
@@ -20,6 +21,7 @@ void numeroterOrigines(std::int32_t origine[], std::int32_t nbCharges)
     }
 }
 
+// The origins once row `supprimee` is deleted (none when it is below 0).
 void retirerOrigine(std::int32_t origine[], std::int32_t supprimee)
 {
     if (supprimee < 0) {
@@ -59,14 +61,13 @@ std::int32_t inscrire(const Cible& journal, const Commande& commande, bool clien
     return numero;
 }
 
-// The save of a table of kind `sorte`, as the header says; with `commande`,
-// the order of the client's quit is recorded right after the client file,
-// its number in *numero.
-BilanDeSauvegarde enregistrer(Sorte sorte, const Genre& genre, const Lignes& charge, const Lignes& actuel,
-                  const std::int32_t origine[], const Commande* commande = nullptr,
-                  std::int32_t* numero = nullptr)
+// The save of a table of `genre` whose rows are `actuel` now, as the header
+// says; with `commande`, the order of the client's quit is recorded right
+// after the client file, its number in *numero.
+BilanDeSauvegarde enregistrer(const Genre& genre, const Suivi& suivi, const Lignes& actuel,
+                              const Commande* commande = nullptr, std::int32_t* numero = nullptr)
 {
-    const char* chemin = cheminDe(sorte);
+    const char* chemin = genre.fichier;
     viderSortie();
     Cible cible;
     resoudre(cible, chemin);
@@ -78,9 +79,9 @@ BilanDeSauvegarde enregistrer(Sorte sorte, const Genre& genre, const Lignes& cha
     Rapport rapport;
     commencerRapport(rapport, chemin);
     Lignes disque;
-    const Relecture lecture = relire(sorte, disque);
+    const Relecture lecture = relire(genre, disque);
     bool disqueComplet = lecture.complete;
-    if (disqueComplet && disque.nb == 0 && charge.nb > 0) {
+    if (disqueComplet && disque.nb == 0 && suivi.charge.nb > 0) {
         disqueComplet = false;
         noter(rapport,
               "Attention : %s trouvé vide, compté comme illisible : les lignes de cette session y "
@@ -89,9 +90,9 @@ BilanDeSauvegarde enregistrer(Sorte sorte, const Genre& genre, const Lignes& cha
     }
     Lignes fusion;
     BilanDeSauvegarde bilan;
-    bilan.nonEcrites =
-        fusionner(genre, charge, actuel, origine, disque, disqueComplet, fusion, rapport);
-    bilan.fait = sauvegarder(sorte, cible, fusion, lecture.conserverAncien, rapport);
+    bilan.nonEcrites = fusionner(genre, suivi.charge, actuel, suivi.origine, disque, disqueComplet,
+                                 fusion, rapport);
+    bilan.fait = sauvegarder(genre, cible, fusion, lecture.conserverAncien, rapport);
 
     // The order goes in the same hold when the journal lies in the same
     // folder; otherwise in a hold of its own once this one is over, never
@@ -118,24 +119,20 @@ BilanDeSauvegarde enregistrer(Sorte sorte, const Genre& genre, const Lignes& cha
 
 } // namespace
 
-void commencerSuivi(SuiviArticles& suivi, const TableArticles& articles)
+void commencerSuivi(Suivi& suivi, const TableArticles& articles)
 {
-    suivi.charge = articles;
+    versLignes(articles.ref, articles.poids, articles.volume, articles.prix, articles.nbArticles,
+               suivi.charge);
     numeroterOrigines(suivi.origine, articles.nbArticles);
 }
 
-void commencerSuivi(SuiviClients& suivi, const TableClients& clients)
+void commencerSuivi(Suivi& suivi, const TableClients& clients)
 {
-    suivi.charge = clients;
+    versLignes(clients.numClient, clients.cagnotte, clients.etat, clients.nbClients, suivi.charge);
     numeroterOrigines(suivi.origine, clients.nbClients);
 }
 
-void suivreSuppression(SuiviArticles& suivi, std::int32_t supprimee)
-{
-    retirerOrigine(suivi.origine, supprimee);
-}
-
-void suivreSuppression(SuiviClients& suivi, std::int32_t supprimee)
+void suivreSuppression(Suivi& suivi, std::int32_t supprimee)
 {
     retirerOrigine(suivi.origine, supprimee);
 }
@@ -145,20 +142,21 @@ bool toutEnregistre(const BilanDeSauvegarde& bilan)
     return bilan.fait && bilan.nonEcrites == 0;
 }
 
-BilanDeSauvegarde enregistrerArticles(const SuiviArticles& suivi, const TableArticles& articles)
+BilanDeSauvegarde sauvegardArticles(const std::int32_t ref[], const float poids[],
+                                    const float volume[], const float prix[],
+                                    std::int32_t nbArticles, const Suivi& suivi)
 {
-    Lignes charge, actuel;
-    versLignes(suivi.charge, charge);
-    versLignes(articles, actuel);
-    return enregistrer(Sorte::Articles, GENRE_ARTICLES, charge, actuel, suivi.origine);
+    Lignes actuel;
+    versLignes(ref, poids, volume, prix, nbArticles, actuel);
+    return enregistrer(GENRE_ARTICLES, suivi, actuel);
 }
 
-BilanDeSauvegarde enregistrerClients(const SuiviClients& suivi, const TableClients& clients,
-                         const Commande* commande, std::int32_t* numero)
+BilanDeSauvegarde sauvegarde_clients(const std::int32_t numClient[], const float cagnotte[],
+                                     const std::int32_t etat[], std::int32_t nbClients,
+                                     const Suivi& suivi, const Commande* commande,
+                                     std::int32_t* numero)
 {
-    Lignes charge, actuel;
-    versLignes(suivi.charge, charge);
-    versLignes(clients, actuel);
-    return enregistrer(Sorte::Clients, GENRE_CLIENTS, charge, actuel, suivi.origine, commande,
-                       numero);
+    Lignes actuel;
+    versLignes(numClient, cagnotte, etat, nbClients, actuel);
+    return enregistrer(GENRE_CLIENTS, suivi, actuel, commande, numero);
 }

@@ -14,44 +14,30 @@
 #pragma once
 
 #include "donnees/fichiers.h"
-#include "donnees/fusion.h"
 #include "donnees/journal.h"
+#include "donnees/lignes.h"
 #include "donnees/tables.h"
 
 #include <cstdint>
 
-// What the merge knows of each table: an article changed by two sessions
-// takes the later one's whole row and has no values of its own when new; a
-// client is merged field by field, its kitty by adding the changes, and a new
-// one starts with a kitty of 0.00 and the state 0.
-inline constexpr Genre GENRE_ARTICLES{FICHIER_ARTICLES, "article", 3, -1, true, false, {0, 0, 0}};
-inline constexpr Genre GENRE_CLIENTS{FICHIER_CLIENTS, "client", 2, 0, false, true,
-                                     {bitsDe(0.0f), 0, 0}};
-
-// The catalogue as this session loaded it, and where each current row comes
-// from: origine[i] is the loaded row of current row i, -1 for a row this
-// session added. Every entry past the current rows is -1, so that a row
-// appended at the end is a new one without a word from the operation.
-struct SuiviArticles {
-    TableArticles charge;
-    std::int32_t origine[CAPACITE];
-};
-
-// The same for the clients.
-struct SuiviClients {
-    TableClients charge;
+// The rows of a table as this session loaded them, and where each current
+// row comes from: origine[i] is the loaded row of current row i, -1 for a
+// row this session added. Every entry past the current rows is -1, so that a
+// row appended at the end is a new one without a word from the operation.
+// One for each table a session saves, of either kind.
+struct Suivi {
+    Lignes charge;
     std::int32_t origine[CAPACITE];
 };
 
 // Starts the bookkeeping right after the load: a copy of the table, each row
 // its own origin.
-void commencerSuivi(SuiviArticles& suivi, const TableArticles& articles);
-void commencerSuivi(SuiviClients& suivi, const TableClients& clients);
+void commencerSuivi(Suivi& suivi, const TableArticles& articles);
+void commencerSuivi(Suivi& suivi, const TableClients& clients);
 
 // Keeps the origins in step with the deletion of row `supprimee` (nothing
 // when it is -1): the later rows move up one place, as the table's did.
-void suivreSuppression(SuiviArticles& suivi, std::int32_t supprimee);
-void suivreSuppression(SuiviClients& suivi, std::int32_t supprimee);
+void suivreSuppression(Suivi& suivi, std::int32_t supprimee);
 
 // What a save did: whether the file holds the merged table, and how many
 // rows of this session found no room in it.
@@ -63,9 +49,12 @@ struct BilanDeSauvegarde {
 // True when the file holds everything this session changed.
 bool toutEnregistre(const BilanDeSauvegarde& bilan);
 
-// Saves the catalogue at the quit of a session that holds `articles`, merged
-// with what other sessions saved since the load, under the lock.
-BilanDeSauvegarde enregistrerArticles(const SuiviArticles& suivi, const TableArticles& articles);
+// Saves the catalogue at the quit of a session that holds rows 0 to
+// nbArticles - 1 of these columns, merged with what other sessions saved
+// since the load that `suivi` keeps (the catalogue's), under the lock.
+BilanDeSauvegarde sauvegardArticles(const std::int32_t ref[], const float poids[],
+                                    const float volume[], const float prix[],
+                                    std::int32_t nbArticles, const Suivi& suivi);
 
 // The same for the clients. With `commande` (the order of a client's quit,
 // when the journal is on), the order is then recorded in the journal
@@ -73,5 +62,7 @@ BilanDeSauvegarde enregistrerArticles(const SuiviArticles& suivi, const TableArt
 // just after when the journal lies in another folder; it is recorded even
 // when the client file could not be saved, which is then said. Its number
 // goes to *numero, 0 when it could not be written (which is said too).
-BilanDeSauvegarde enregistrerClients(const SuiviClients& suivi, const TableClients& clients,
-                         const Commande* commande = nullptr, std::int32_t* numero = nullptr);
+BilanDeSauvegarde sauvegarde_clients(const std::int32_t numClient[], const float cagnotte[],
+                                     const std::int32_t etat[], std::int32_t nbClients,
+                                     const Suivi& suivi, const Commande* commande = nullptr,
+                                     std::int32_t* numero = nullptr);

@@ -13,13 +13,6 @@
 
 namespace {
 
-// Outcome of reading one record.
-enum class IssueDeLecture {
-    Complet,   // every field was read
-    Absent,    // only blanks were left: the clean end of the file
-    Illisible, // a field is missing or is not a number
-};
-
 // A first field that meets the end is the clean end only when nothing but
 // blanks was left: a sign or a point alone before the end is not a number.
 IssueDeLecture issue(Flux& flux, Lu premier, bool complet)
@@ -55,44 +48,30 @@ IssueDeLecture lireClient(Flux& flux, Ligne& ligne)
     return issue(flux, premier, complet);
 }
 
-// What the files know of each kind of table: its file, how a record is
-// read, how a row is written, and how a failed save is reported (each file
-// keeps the report it always had).
-struct FormatDeFichier {
-    const char* chemin;
-    IssueDeLecture (*lire)(Flux&, Ligne&);
-    void (*ecrire)(Remplacement&, const Ligne&);
-    void (*signalerEchec)(Rapport&, int erreur);
-};
-
+// An article's row as the catalogue file holds it.
 void ecrireArticle(Remplacement& r, const Ligne& l)
 {
     ecrireTexte(r, "\t %d\t  %.2f\t %.2f\t %.2f\n", l.cle, static_cast<double>(reelDe(l.champ[0])),
                 static_cast<double>(reelDe(l.champ[1])), static_cast<double>(reelDe(l.champ[2])));
 }
 
+// A client's row as the client file holds it.
 void ecrireClient(Remplacement& r, const Ligne& l)
 {
     ecrireTexte(r, "%d %.2f %d\n", l.cle, static_cast<double>(reelDe(l.champ[0])),
                 static_cast<std::int32_t>(l.champ[1]));
 }
 
+// A failed save of the catalogue, as it has always been reported.
 void echecDuCatalogue(Rapport& rapport, int)
 {
     noter(rapport, "\n Problème ouverture ficher\n");
 }
 
+// A failed save of the client file: the system's text of `erreur`.
 void echecDesClients(Rapport& rapport, int erreur)
 {
     noterSysteme(rapport, "fopen", erreur);
-}
-
-const FormatDeFichier& formatDe(Sorte sorte)
-{
-    static constexpr FormatDeFichier ARTICLES{FICHIER_ARTICLES, lireArticle, ecrireArticle,
-                                     echecDuCatalogue};
-    static constexpr FormatDeFichier CLIENTS{FICHIER_CLIENTS, lireClient, ecrireClient, echecDesClients};
-    return sorte == Sorte::Articles ? ARTICLES : CLIENTS;
 }
 
 // What a reading loop found.
@@ -104,13 +83,13 @@ struct Parcours {
 };
 
 // The reading loop shared by the loads and the silent reads: reads the
-// records of the file of `sorte` and hands each row to `ranger` with its
+// records of the file of `genre` and hands each row to `ranger` with its
 // index, at most `capacite` of them. With `bavard`, says on standard error
 // why it stopped early; otherwise writes nothing anywhere.
 template <typename Ranger>
-Parcours parcourir(Sorte sorte, std::int32_t capacite, Ranger ranger, bool bavard)
+Parcours parcourir(const Genre& genre, std::int32_t capacite, Ranger ranger, bool bavard)
 {
-    const char* chemin = formatDe(sorte).chemin;
+    const char* chemin = genre.fichier;
     Parcours parcours{0, true, false, false};
     // The error is taken at the open itself: the report flushes standard
     // output, which may set errno.
@@ -130,7 +109,7 @@ Parcours parcourir(Sorte sorte, std::int32_t capacite, Ranger ranger, bool bavar
     parcours.echec = false;
     for (;;) {
         Ligne ligne;
-        IssueDeLecture e = formatDe(sorte).lire(flux, ligne);
+        IssueDeLecture e = genre.lire(flux, ligne);
         if (flux.erreur != 0) {
             if (bavard) {
                 rapportSysteme("fopen", flux.erreur);
@@ -167,9 +146,10 @@ Parcours parcourir(Sorte sorte, std::int32_t capacite, Ranger ranger, bool bavar
 
 // A load: the rows stored, -1 when the file did not open or a read failed.
 template <typename Ranger>
-std::int32_t charger(Sorte sorte, std::int32_t capacite, Ranger ranger, bool* conserverAncien)
+std::int32_t charger(const Genre& genre, std::int32_t capacite, Ranger ranger,
+                     bool* conserverAncien)
 {
-    Parcours parcours = parcourir(sorte, capacite, ranger, true);
+    Parcours parcours = parcourir(genre, capacite, ranger, true);
     if (conserverAncien != nullptr) {
         *conserverAncien = parcours.conserver;
     }
@@ -201,44 +181,65 @@ constexpr mode_t MODE_DONNEES = 0666;
 
 } // namespace
 
-const char* cheminDe(Sorte sorte)
-{
-    return formatDe(sorte).chemin;
-}
+// The two kinds of table, as donnees/fichiers.h says.
+const Genre GENRE_ARTICLES{
+    .fichier = FICHIER_ARTICLES,
+    .lire = lireArticle,
+    .ecrire = ecrireArticle,
+    .signalerEchec = echecDuCatalogue,
+    .nomCle = "article",
+    .nbChamps = 3,
+    .champCagnotte = -1,
+    .ligneEntiere = true,
+    .avecDepart = false,
+    .depart = {0, 0, 0},
+};
+
+const Genre GENRE_CLIENTS{
+    .fichier = FICHIER_CLIENTS,
+    .lire = lireClient,
+    .ecrire = ecrireClient,
+    .signalerEchec = echecDesClients,
+    .nomCle = "client",
+    .nbChamps = 2,
+    .champCagnotte = 0,
+    .ligneEntiere = false,
+    .avecDepart = true,
+    .depart = {bitsDe(0.0f), 0, 0},
+};
 
 std::int32_t chargementArticles(std::int32_t ref[], float poids[], float volume[], float prix[],
                                 std::int32_t capacite, bool* conserverAncien)
 {
     auto rangerArticle = [&](std::int32_t i, const Ligne& l) { ranger(l, i, ref, poids, volume, prix); };
-    return charger(Sorte::Articles, capacite, rangerArticle, conserverAncien);
+    return charger(GENRE_ARTICLES, capacite, rangerArticle, conserverAncien);
 }
 
 std::int32_t charger_clients(std::int32_t numClient[], float cagnotte[], std::int32_t etat[],
                              std::int32_t capacite, bool* conserverAncien)
 {
     auto rangerClient = [&](std::int32_t i, const Ligne& l) { ranger(l, i, numClient, cagnotte, etat); };
-    return charger(Sorte::Clients, capacite, rangerClient, conserverAncien);
+    return charger(GENRE_CLIENTS, capacite, rangerClient, conserverAncien);
 }
 
-Relecture relire(Sorte sorte, Lignes& lignes)
+Relecture relire(const Genre& genre, Lignes& lignes)
 {
     Parcours parcours = parcourir(
-        sorte, CAPACITE, [&](std::int32_t i, const Ligne& l) { lignes.ligne[i] = l; }, false);
+        genre, CAPACITE, [&](std::int32_t i, const Ligne& l) { lignes.ligne[i] = l; }, false);
     lignes.nb = parcours.ranges;
-    return Relecture{parcours.ranges, parcours.complete, parcours.conserver};
+    return Relecture{parcours.complete, parcours.conserver};
 }
 
-bool sauvegarder(Sorte sorte, const Cible& cible, const Lignes& lignes, bool conserverAncien,
+bool sauvegarder(const Genre& genre, const Cible& cible, const Lignes& lignes, bool conserverAncien,
                  Rapport& rapport)
 {
-    const FormatDeFichier& format = formatDe(sorte);
     int erreur = 0;
     Remplacement r;
-    bool fait = (!conserverAncien || conserverAncienFichier(format.chemin, &erreur, rapport)) &&
+    bool fait = (!conserverAncien || conserverAncienFichier(genre.fichier, &erreur, rapport)) &&
                 ouvrirRemplacement(r, cible, MODE_DONNEES);
     if (fait) {
         for (std::int32_t i = 0; i < lignes.nb; ++i) {
-            format.ecrire(r, lignes.ligne[i]);
+            genre.ecrire(r, lignes.ligne[i]);
         }
         fait = terminerRemplacement(r);
         erreur = r.erreur;
@@ -246,7 +247,7 @@ bool sauvegarder(Sorte sorte, const Cible& cible, const Lignes& lignes, bool con
         erreur = r.erreur;
     }
     if (!fait) {
-        format.signalerEchec(rapport, erreur);
+        genre.signalerEchec(rapport, erreur);
     }
     return fait;
 }
@@ -254,37 +255,31 @@ bool sauvegarder(Sorte sorte, const Cible& cible, const Lignes& lignes, bool con
 namespace {
 
 // A save with no lock and no merge: what it has to say goes straight out.
-bool sauvegarderSansVerrou(Sorte sorte, const Lignes& lignes, bool conserverAncien)
+bool remplacerSansVerrou(const Genre& genre, const Lignes& lignes, bool conserverAncien)
 {
     Cible cible;
-    resoudre(cible, cheminDe(sorte));
+    resoudre(cible, genre.fichier);
     Rapport rapport;
     commencerRapport(rapport, cible.chemin);
-    bool fait = sauvegarder(sorte, cible, lignes, conserverAncien, rapport);
+    bool fait = sauvegarder(genre, cible, lignes, conserverAncien, rapport);
     publierRapport(rapport);
     return fait;
 }
 
 } // namespace
 
-bool sauvegardArticles(const std::int32_t ref[], const float poids[], const float volume[],
+bool remplacerArticles(const std::int32_t ref[], const float poids[], const float volume[],
                        const float prix[], std::int32_t nbArticles, bool conserverAncien)
 {
     Lignes lignes;
-    lignes.nb = nbArticles > 0 ? nbArticles : 0;
-    for (std::int32_t i = 0; i < lignes.nb; ++i) {
-        lignes.ligne[i] = ligneArticle(ref[i], poids[i], volume[i], prix[i]);
-    }
-    return sauvegarderSansVerrou(Sorte::Articles, lignes, conserverAncien);
+    versLignes(ref, poids, volume, prix, nbArticles, lignes);
+    return remplacerSansVerrou(GENRE_ARTICLES, lignes, conserverAncien);
 }
 
-bool sauvegarde_clients(const std::int32_t numClient[], const float cagnotte[],
-                        const std::int32_t etat[], std::int32_t nbClients, bool conserverAncien)
+bool remplacerClients(const std::int32_t numClient[], const float cagnotte[],
+                      const std::int32_t etat[], std::int32_t nbClients, bool conserverAncien)
 {
     Lignes lignes;
-    lignes.nb = nbClients > 0 ? nbClients : 0;
-    for (std::int32_t i = 0; i < lignes.nb; ++i) {
-        lignes.ligne[i] = ligneClient(numClient[i], cagnotte[i], etat[i]);
-    }
-    return sauvegarderSansVerrou(Sorte::Clients, lignes, conserverAncien);
+    versLignes(numClient, cagnotte, etat, nbClients, lignes);
+    return remplacerSansVerrou(GENRE_CLIENTS, lignes, conserverAncien);
 }

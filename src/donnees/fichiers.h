@@ -9,6 +9,7 @@
 #pragma once
 
 #include "donnees/chemins.h"
+#include "donnees/genre.h"
 #include "donnees/lignes.h"
 #include "donnees/rapport.h"
 
@@ -33,45 +34,47 @@ std::int32_t chargementArticles(std::int32_t ref[], float poids[], float volume[
 std::int32_t charger_clients(std::int32_t numClient[], float cagnotte[], std::int32_t etat[],
                              std::int32_t capacite, bool* conserverAncien);
 
-// The two kinds of table that live in a data file.
-enum class Sorte { Articles, Clients };
-
-// The file of a kind of table, as the program names it.
-const char* cheminDe(Sorte sorte);
+// The two kinds of table that live in a data file (donnees/genre.h). The
+// catalogue: an article changed by two sessions takes the later one's whole
+// row, and a new one has no values of its own; a failed save is reported as
+// "\n Problème ouverture ficher\n". The clients: merged field by field, the
+// kitty by adding the changes, a new one starting with a kitty of 0.00 and
+// the state 0; a failed save is reported as "fopen: <error>".
+extern const Genre GENRE_ARTICLES;
+extern const Genre GENRE_CLIENTS;
 
 // What a silent read of a data file found (the read a save makes of the file
 // it is about to replace).
 struct Relecture {
-    std::int32_t lus;     // rows read, 0 when the file did not open
     bool complete;        // the read reached the clean end of the file
     bool conserverAncien; // as after a load: the save must first keep the former file
 };
 
-// Reads the file of `sorte` into `lignes` as a load does, without a word on
+// Reads the file of `genre` into `lignes` as a load does, without a word on
 // any stream: no "fopen", no "Tableau plein", no warning.
-Relecture relire(Sorte sorte, Lignes& lignes);
+Relecture relire(const Genre& genre, Lignes& lignes);
 
-// Writes `lignes` to the file of `sorte`, replacing it whole: `cible` is
+// Writes `lignes` to the file of `genre`, replacing it whole: `cible` is
 // that file with its links followed (donnees/chemins.h). With
 // conserverAncien, the former file is first kept as <file>.bak, or as the
 // first free <file>.bak.1, .bak.2, ... when that exists (a .bak is never
 // overwritten). Returns true when the file holds the rows. What it has to say
-// (the notice of the kept file; on failure "\n Problème ouverture ficher\n"
-// for the catalogue, "fopen: <error>" for the clients, the old file then left
-// as it was) is noted in `rapport`.
-bool sauvegarder(Sorte sorte, const Cible& cible, const Lignes& lignes, bool conserverAncien,
+// (the notice of the kept file; on failure the report of `genre`, the old
+// file then left as it was) is noted in `rapport`.
+bool sauvegarder(const Genre& genre, const Cible& cible, const Lignes& lignes, bool conserverAncien,
                  Rapport& rapport);
 
-// Writes rows 0 to nbArticles - 1 to the catalogue file, replacing it whole.
-// With conserverAncien, the former file is first kept as articles.txt.bak,
-// or as the first free articles.txt.bak.1, .bak.2, ... when that exists (a
-// .bak is never overwritten). Returns true when the file holds the table; on
-// failure reports "\n Problème ouverture ficher\n" and leaves the old file
-// as it was. The reports go straight to standard error: no lock is held.
-bool sauvegardArticles(const std::int32_t ref[], const float poids[], const float volume[],
+// Writes rows 0 to nbArticles - 1 to the catalogue file as they are,
+// replacing it whole, with no lock and no merge (the saves at a quit are
+// donnees/enregistrement.h). With conserverAncien, the former file is first
+// kept as articles.txt.bak, or as the first free articles.txt.bak.1, .bak.2,
+// ... when that exists (a .bak is never overwritten). Returns true when the
+// file holds the table; on failure reports "\n Problème ouverture ficher\n"
+// and leaves the old file as it was. The reports go straight to standard
+// error.
+bool remplacerArticles(const std::int32_t ref[], const float poids[], const float volume[],
                        const float prix[], std::int32_t nbArticles, bool conserverAncien);
 
 // The same for the clients; a failure is reported as "fopen: <error>".
-bool sauvegarde_clients(const std::int32_t numClient[], const float cagnotte[],
-                        const std::int32_t etat[], std::int32_t nbClients,
-                        bool conserverAncien);
+bool remplacerClients(const std::int32_t numClient[], const float cagnotte[],
+                      const std::int32_t etat[], std::int32_t nbClients, bool conserverAncien);

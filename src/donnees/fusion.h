@@ -45,26 +45,17 @@
 // manager can check the file.
 #pragma once
 
+#include "donnees/genre.h"
 #include "donnees/lignes.h"
 #include "donnees/rapport.h"
 
 #include <cstdint>
 
-// What the merge knows of a table.
-struct Genre {
-    const char* fichier;  // the file, named in the reports
-    const char* nomCle;   // what a key is, named in the reports: "article", "client"
-    int nbChamps;         // fields after the key, at most CHAMPS_MAX
-    int champCagnotte;    // the field that is money moving (a float), -1 when none
-    bool ligneEntiere;    // a row changed on both sides takes this session's whole row
-    bool avecDepart;      // a new row starts with the fields `depart`
-    std::uint32_t depart[CHAMPS_MAX];
-};
-
 // Merges `charge` (as loaded), `actuel` (at quit; origine[i] is the row of
 // `charge` that row i comes from, -1 for a row this session added) and
 // `disque` (the file now; `disqueComplet` when its read reached the clean
-// end) into `resultat`, as said above, noting its reports in `rapport`.
+// end) into `resultat`, as said above for a table of `genre`, noting its
+// reports in `rapport`.
 // Returns how many rows of this session were left out for want of room.
 std::int32_t fusionner(const Genre& genre, const Lignes& charge, const Lignes& actuel,
                        const std::int32_t origine[], const Lignes& disque, bool disqueComplet,

@@ -45,8 +45,9 @@ void ranger(const Ligne& ligne, std::int32_t i, std::int32_t ref[], float poids[
 void ranger(const Ligne& ligne, std::int32_t i, std::int32_t numClient[], float cagnotte[],
             std::int32_t etat[]);
 
-// The rows of a table (a count below 0 is none), and back.
-void versLignes(const TableArticles& table, Lignes& lignes);
-void versLignes(const TableClients& table, Lignes& lignes);
-void depuisLignes(const Lignes& lignes, TableArticles& table);
-void depuisLignes(const Lignes& lignes, TableClients& table);
+// The rows 0 to nb - 1 of an article's columns, or of a client's, as
+// `lignes` (a count below 0 is none).
+void versLignes(const std::int32_t ref[], const float poids[], const float volume[],
+                const float prix[], std::int32_t nb, Lignes& lignes);
+void versLignes(const std::int32_t numClient[], const float cagnotte[], const std::int32_t etat[],
+                std::int32_t nb, Lignes& lignes);

@@ -1,5 +1,7 @@
-// The one way the program writes a file: a new file beside the old one,
-// every write checked, synced to the disk, then renamed over the old one.
+// The one way the program writes a data file or the password file (the
+// order journal, donnee/commandes.txt, is appended in place instead:
+// donnees/journal.h): a new file beside the old one, every write checked,
+// synced to the disk, then renamed over the old one.
 // On any failure the new file is removed and the old one is left whole; a
 // program killed half-way can leave the new file behind, never a torn or
 // missing old one.

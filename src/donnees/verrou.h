@@ -16,9 +16,11 @@ struct Verrou {
 // second of waiting (never sooner) it says so on standard error in one line
 // naming the file as the program names it, "Attente : <chemin>, une autre
 // session enregistre dans le même dossier.", then waits on: it never goes on
-// without the lock while another session holds it. When the lock cannot be
-// taken at all, writes one line on standard error and returns false: the
-// save then goes on without it, as it would have gone on alone.
+// without the lock while another session holds it. Returns false when the
+// lock cannot be taken at all: the save then goes on without it, as it
+// would have gone on alone. That is said in one line on standard error,
+// unless the folder is not there (ENOENT, ENOTDIR): then nothing is said
+// here, and the save, which cannot be made either, reports its own failure.
 bool prendreVerrou(Verrou& verrou, const Cible& cible);
 
 // Releases the lock when it is held; nothing otherwise.

@@ -3,7 +3,8 @@
 // A format is a string literal in printf's notation with only the directives
 // the program uses: "%d" (an int), "%s" (a text, char* or const char*) and
 // "%.2f" (an amount: a double, or a float, which printf receives as a
-// double). Anything else after a '%' is not a directive here.
+// double). Anything else after a '%' (even "%%") is a fault of the format,
+// which stops the compilation as below.
 //
 // Format<Arguments...> is made from the literal by a consteval constructor,
 // as std::format_string is: the compiler cuts the literal into its pieces of

@@ -62,8 +62,8 @@ bool global_resp()
                                         nullptr);
 
     // What was loaded, so that the saves keep what other sessions saved since.
-    SuiviArticles suiviArticles;
-    SuiviClients suiviClients;
+    Suivi suiviArticles;
+    Suivi suiviClients;
     commencerSuivi(suiviArticles, articles);
     commencerSuivi(suiviClients, clients);
 
@@ -121,8 +121,11 @@ bool global_resp()
 
     // Each closing line says only what really happened; a failed save has
     // reported itself.
-    const BilanDeSauvegarde articlesSauves = enregistrerArticles(suiviArticles, articles);
-    const BilanDeSauvegarde clientsSauves = enregistrerClients(suiviClients, clients);
+    const BilanDeSauvegarde articlesSauves =
+        sauvegardArticles(articles.ref, articles.poids, articles.volume, articles.prix,
+                          articles.nbArticles, suiviArticles);
+    const BilanDeSauvegarde clientsSauves = sauvegarde_clients(
+        clients.numClient, clients.cagnotte, clients.etat, clients.nbClients, suiviClients);
     if (articlesSauves.fait) {
         ecrire("Sauvegarde des articles effectuée.\n");
     }

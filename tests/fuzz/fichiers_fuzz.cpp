@@ -69,7 +69,7 @@ struct Articles {
     }
     bool sauver(std::int32_t n, bool conserver) const
     {
-        return sauvegardArticles(ref, poids, volume, prix, n, conserver);
+        return remplacerArticles(ref, poids, volume, prix, n, conserver);
     }
     modele::Article ligne(std::int32_t i) const { return {ref[i], poids[i], volume[i], prix[i]}; }
 };
@@ -90,7 +90,7 @@ struct Clients {
     }
     bool sauver(std::int32_t n, bool conserver) const
     {
-        return sauvegarde_clients(numClient, cagnotte, etat, n, conserver);
+        return remplacerClients(numClient, cagnotte, etat, n, conserver);
     }
     modele::Client ligne(std::int32_t i) const { return {numClient[i], cagnotte[i], etat[i]}; }
 };

@@ -34,7 +34,7 @@ protected:
         const float cagnotte[] = {2.5f};
         const std::int32_t etat[] = {0};
         testing::internal::CaptureStderr();
-        bool reussi = sauvegarde_clients(num, cagnotte, etat, 1, true);
+        bool reussi = remplacerClients(num, cagnotte, etat, 1, true);
         if (fait != nullptr) {
             *fait = reussi;
         }

@@ -115,11 +115,10 @@ TEST_F(Enregistrement, LaRelectureNEcritRienEtDitJusquOuElleEstAllee)
         Lignes lignes{};
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        Relecture r = relire(Sorte::Clients, lignes);
+        Relecture r = relire(GENRE_CLIENTS, lignes);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         viderSortie();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-        EXPECT_EQ(r.lus, c.lus);
         EXPECT_EQ(lignes.nb, c.lus);
         EXPECT_EQ(r.complete, c.complete);
         EXPECT_EQ(r.conserverAncien, c.conserver);
@@ -130,7 +129,7 @@ TEST_F(Enregistrement, LesOriginesSuiventLesSuppressionsEtLesAjouts)
 {
     TableClients t{};
     t.nbClients = 4;
-    SuiviClients suivi;
+    Suivi suivi;
     commencerSuivi(suivi, t);
     suivreSuppression(suivi, 1);
     suivreSuppression(suivi, -1);
@@ -152,14 +151,15 @@ TEST_F(Enregistrement, UneSauvegardeGardeCeQuUneAutreSessionAEnregistreEntreTemp
     ecrireFichier(FICHIER_CLIENTS, "1 10.00 0\n2 20.00 0\n");
     TableClients t{};
     t.nbClients = charger_clients(t.numClient, t.cagnotte, t.etat, CAPACITE, nullptr);
-    SuiviClients suivi;
+    Suivi suivi;
     commencerSuivi(suivi, t);
     t.cagnotte[1] = 21.5f;
 
     // Meanwhile another session suspended client 1 and added client 3.
     ecrireFichier(FICHIER_CLIENTS, "1 10.00 1\n2 20.00 0\n3 0.00 0\n");
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(toutEnregistre(enregistrerClients(suivi, t)));
+    EXPECT_TRUE(
+        toutEnregistre(sauvegarde_clients(t.numClient, t.cagnotte, t.etat, t.nbClients, suivi)));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(lireFichier(FICHIER_CLIENTS), "1 10.00 1\n2 21.50 0\n3 0.00 0\n");
     EXPECT_EQ(lireFichier("donnee/client.txt.bak"), "");
@@ -171,11 +171,12 @@ TEST_F(Enregistrement, LaConservationDeLAncienFichierSeDecideSurLeFichierRelu)
     ecrireFichier(FICHIER_CLIENTS, "1 10.00 0\n");
     TableClients t{};
     t.nbClients = charger_clients(t.numClient, t.cagnotte, t.etat, CAPACITE, nullptr);
-    SuiviClients suivi;
+    Suivi suivi;
     commencerSuivi(suivi, t);
     ecrireFichier(FICHIER_CLIENTS, "1 10.00 0\n2 x\n");
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(toutEnregistre(enregistrerClients(suivi, t)));
+    EXPECT_TRUE(
+        toutEnregistre(sauvegarde_clients(t.numClient, t.cagnotte, t.etat, t.nbClients, suivi)));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Ancien contenu de donnee/client.txt conservé dans donnee/client.txt.bak\n");
     EXPECT_EQ(lireFichier("donnee/client.txt.bak"), "1 10.00 0\n2 x\n");
@@ -208,7 +209,7 @@ TEST_F(Enregistrement, UnFichierTrouveVideEstIllisibleEtLeDit)
     ecrireFichier(FICHIER_CLIENTS, "1 10.00 0\n2 20.00 0\n");
     TableClients t{};
     t.nbClients = charger_clients(t.numClient, t.cagnotte, t.etat, CAPACITE, nullptr);
-    SuiviClients suivi;
+    Suivi suivi;
     commencerSuivi(suivi, t);
     t.cagnotte[0] = 11.5f;
     const std::string avertissement = "Attention : donnee/client.txt trouvé vide, compté comme "
@@ -217,7 +218,8 @@ TEST_F(Enregistrement, UnFichierTrouveVideEstIllisibleEtLeDit)
         SCOPED_TRACE(std::string("file: '") + vide + "'");
         ecrireFichier(FICHIER_CLIENTS, vide);
         testing::internal::CaptureStderr();
-        EXPECT_TRUE(toutEnregistre(enregistrerClients(suivi, t)));
+        EXPECT_TRUE(toutEnregistre(
+            sauvegarde_clients(t.numClient, t.cagnotte, t.etat, t.nbClients, suivi)));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), avertissement);
         EXPECT_EQ(lireFichier(FICHIER_CLIENTS), "1 11.50 0\n2 20.00 0\n");
     }
@@ -225,11 +227,12 @@ TEST_F(Enregistrement, UnFichierTrouveVideEstIllisibleEtLeDit)
     // Nothing loaded: an empty file is simply an empty table.
     TableClients rien{};
     rien.nbClients = 0;
-    SuiviClients suiviRien;
+    Suivi suiviRien;
     commencerSuivi(suiviRien, rien);
     ecrireFichier(FICHIER_CLIENTS, "");
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(toutEnregistre(enregistrerClients(suiviRien, rien)));
+    EXPECT_TRUE(toutEnregistre(sauvegarde_clients(rien.numClient, rien.cagnotte, rien.etat,
+                                                  rien.nbClients, suiviRien)));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(lireFichier(FICHIER_CLIENTS), "");
 }
@@ -266,9 +269,10 @@ TEST_F(Enregistrement, LesNouveauxFichiersAbandonnesSontRetiresLesAutresRestent)
     }
     TableClients t{};
     t.nbClients = charger_clients(t.numClient, t.cagnotte, t.etat, CAPACITE, nullptr);
-    SuiviClients suivi;
+    Suivi suivi;
     commencerSuivi(suivi, t);
-    EXPECT_TRUE(toutEnregistre(enregistrerClients(suivi, t)));
+    EXPECT_TRUE(
+        toutEnregistre(sauvegarde_clients(t.numClient, t.cagnotte, t.etat, t.nbClients, suivi)));
     for (const std::string& nom : retires) {
         EXPECT_NE(access(("donnee/" + nom).c_str(), F_OK), 0) << nom;
     }
@@ -324,7 +328,7 @@ TEST_F(Enregistrement, LaCommandeEstEnregistreeMemeQuandLaCagnotteNeLEstPas)
     ecrireFichier(FICHIER_COMMANDES, "");
     TableClients t{};
     t.nbClients = charger_clients(t.numClient, t.cagnotte, t.etat, CAPACITE, nullptr);
-    SuiviClients suivi;
+    Suivi suivi;
     commencerSuivi(suivi, t);
     t.cagnotte[0] = 11.5f;
     Commande commande{};
@@ -337,7 +341,9 @@ TEST_F(Enregistrement, LaCommandeEstEnregistreeMemeQuandLaCagnotteNeLEstPas)
     mkdir(nouveau.c_str(), 0755);
     std::int32_t numero = 0;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(enregistrerClients(suivi, t, &commande, &numero).fait);
+    EXPECT_FALSE(sauvegarde_clients(t.numClient, t.cagnotte, t.etat, t.nbClients, suivi, &commande,
+                                    &numero)
+                     .fait);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "fopen: Is a directory\n"
               "Attention : commande n° 1 enregistrée, mais la cagnotte du client 42 n'a pas été "
@@ -352,7 +358,8 @@ TEST_F(Enregistrement, LaCommandeEstEnregistreeMemeQuandLaCagnotteNeLEstPas)
     unlink(FICHIER_COMMANDES);
     ASSERT_EQ(symlink("../ailleurs/commandes.txt", FICHIER_COMMANDES), 0);
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(toutEnregistre(enregistrerClients(suivi, t, &commande, &numero)));
+    EXPECT_TRUE(toutEnregistre(sauvegarde_clients(t.numClient, t.cagnotte, t.etat, t.nbClients,
+                                                  suivi, &commande, &numero)));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(numero, 2);
     EXPECT_EQ(lireFichier(FICHIER_CLIENTS), "42 11.50 0\n");

@@ -54,7 +54,7 @@ int copierArticles()
     const std::int32_t ref[] = {1};
     const float reel[] = {1.0f};
     testing::internal::CaptureStderr();
-    bool fait = sauvegardArticles(ref, reel, reel, reel, 1, true);
+    bool fait = remplacerArticles(ref, reel, reel, reel, 1, true);
     return constater(std::string(fait ? "fait | " : "refus | ") +
                      testing::internal::GetCapturedStderr());
 }
@@ -65,7 +65,7 @@ int copierClients()
     const float cagnotte[] = {1.0f};
     const std::int32_t etat[] = {0};
     testing::internal::CaptureStderr();
-    bool fait = sauvegarde_clients(num, cagnotte, etat, 1, true);
+    bool fait = remplacerClients(num, cagnotte, etat, 1, true);
     return constater(std::string(fait ? "fait | " : "refus | ") +
                      testing::internal::GetCapturedStderr());
 }

@@ -141,17 +141,17 @@ TEST_F(Fichiers, FormatsEcrits)
     const float poids[] = {1.5f, 0.005f};
     const float volume[] = {2.0f, 1e6f};
     const float prix[] = {3.25f, 2.345f};
-    ASSERT_TRUE(sauvegardArticles(ref, poids, volume, prix, 2, false));
+    ASSERT_TRUE(remplacerArticles(ref, poids, volume, prix, 2, false));
     EXPECT_EQ(lireFichier(FICHIER_ARTICLES),
               "\t 7\t  1.50\t 2.00\t 3.25\n\t -3\t  0.00\t 1000000.00\t 2.35\n");
 
     const std::int32_t num[] = {1, 2, 3};
     const float cagnotte[] = {1.005f, 2.345f, -0.5f};
     const std::int32_t etat[] = {0, 1, 7};
-    ASSERT_TRUE(sauvegarde_clients(num, cagnotte, etat, 3, false));
+    ASSERT_TRUE(remplacerClients(num, cagnotte, etat, 3, false));
     EXPECT_EQ(lireFichier(FICHIER_CLIENTS), "1 1.00 0\n2 2.35 1\n3 -0.50 7\n");
 
-    ASSERT_TRUE(sauvegarde_clients(num, cagnotte, etat, -1, false));
+    ASSERT_TRUE(remplacerClients(num, cagnotte, etat, -1, false));
     EXPECT_EQ(lireFichier(FICHIER_CLIENTS), "");
 }
 
@@ -162,7 +162,7 @@ TEST_F(Fichiers, SauvegardeGardeLesDroits)
     const std::int32_t num[] = {2};
     const float cagnotte[] = {1.0f};
     const std::int32_t etat[] = {0};
-    ASSERT_TRUE(sauvegarde_clients(num, cagnotte, etat, 1, false));
+    ASSERT_TRUE(remplacerClients(num, cagnotte, etat, 1, false));
     struct stat apres;
     ASSERT_EQ(stat(FICHIER_CLIENTS, &apres), 0);
     EXPECT_EQ(apres.st_mode & 0777, 0640u);
@@ -181,7 +181,7 @@ TEST_F(Fichiers, DossierQuiNePrendPasDeNouveauFichier)
     const float cagnotte[] = {1.0f};
     const std::int32_t etat[] = {0};
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(sauvegarde_clients(num, cagnotte, etat, 1, false));
+    EXPECT_FALSE(remplacerClients(num, cagnotte, etat, 1, false));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "fopen: Is a directory\n");
     EXPECT_EQ(lireFichier(FICHIER_CLIENTS), "1 5.00 0\n");
 
@@ -191,7 +191,7 @@ TEST_F(Fichiers, DossierQuiNePrendPasDeNouveauFichier)
     mkdir(nouveauArticles.c_str(), 0755);
     ecrireFichier((nouveauArticles + "/garde").c_str(), "");
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(sauvegardArticles(num, cagnotte, cagnotte, cagnotte, 1, false));
+    EXPECT_FALSE(remplacerArticles(num, cagnotte, cagnotte, cagnotte, 1, false));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n Problème ouverture ficher\n");
     EXPECT_EQ(lireFichier(FICHIER_ARTICLES), "\t 1\t  1.00\t 1.00\t 1.00\n");
 }
@@ -201,7 +201,7 @@ TEST_F(Fichiers, AncienFichierConserveAvantRemplacement)
     ASSERT_EQ(chargerClients("1 2.5 0\n2 x\n"), 1);
     ASSERT_TRUE(conserver);
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(sauvegarde_clients(clients.numClient, clients.cagnotte, clients.etat, 1, conserver));
+    EXPECT_TRUE(remplacerClients(clients.numClient, clients.cagnotte, clients.etat, 1, conserver));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Ancien contenu de donnee/client.txt conservé dans donnee/client.txt.bak\n");
     EXPECT_EQ(lireFichier("donnee/client.txt.bak"), "1 2.5 0\n2 x\n");
@@ -239,7 +239,7 @@ TEST_F(Fichiers, FichierNonInscriptibleNonRemplace)
         const float cagnotte[] = {1.0f};
         const std::int32_t etat[] = {0};
         testing::internal::CaptureStderr();
-        bool fait = sauvegarde_clients(num, cagnotte, etat, 1, false);
+        bool fait = remplacerClients(num, cagnotte, etat, 1, false);
         std::string message = testing::internal::GetCapturedStderr();
         return !fait && message == "fopen: Permission denied\n" ? 0 : 1;
     });
@@ -261,7 +261,7 @@ TEST_F(Fichiers, FichierIlLisibleJamaisRemplace)
         bool garder = false;
         testing::internal::CaptureStderr();
         std::int32_t n = charger_clients(t.numClient, t.cagnotte, t.etat, CAPACITE, &garder);
-        bool fait = sauvegarde_clients(t.numClient, t.cagnotte, t.etat, n, garder);
+        bool fait = remplacerClients(t.numClient, t.cagnotte, t.etat, n, garder);
         std::string message = testing::internal::GetCapturedStderr();
         return n == -1 && garder && !fait &&
                        message == "fopen: Permission denied\nfopen: Permission denied\n"

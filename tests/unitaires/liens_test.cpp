@@ -33,7 +33,7 @@ protected:
         const float cagnotte[] = {1.25f};
         const std::int32_t etat[] = {0};
         testing::internal::CaptureStderr();
-        bool reussi = sauvegarde_clients(num, cagnotte, etat, 1, conserver);
+        bool reussi = remplacerClients(num, cagnotte, etat, 1, conserver);
         if (fait != nullptr) {
             *fait = reussi;
         }
@@ -161,7 +161,7 @@ int sauverDansUnDossierFerme()
     const float cagnotte[] = {1.25f};
     const std::int32_t etat[] = {0};
     testing::internal::CaptureStderr();
-    bool fait = sauvegarde_clients(num, cagnotte, etat, 1, false);
+    bool fait = remplacerClients(num, cagnotte, etat, 1, false);
     std::string erreur = testing::internal::GetCapturedStderr();
     return !fait && erreur == "fopen: Permission denied\n" ? 0 : 1;
 }

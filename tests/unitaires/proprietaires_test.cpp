@@ -75,7 +75,7 @@ protected:
             const float cagnotte[] = {1.25f};
             const std::int32_t etat[] = {0};
             testing::internal::CaptureStderr();
-            bool fait = sauvegarde_clients(num, cagnotte, etat, 1, conserver);
+            bool fait = remplacerClients(num, cagnotte, etat, 1, conserver);
             testing::internal::GetCapturedStderr();
             return fait ? 0 : 1;
         };
