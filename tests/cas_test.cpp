@@ -16,6 +16,7 @@
 // The program runs in a fresh temporary directory and must exit with that
 // status within the launcher's deadline.
 #include "lanceur.h"
+#include "soutien/fichiers.h"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +38,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string programme;
-
-std::string lireFichier(const fs::path& chemin)
-{
-    std::ifstream f(chemin, std::ios::binary);
-    std::ostringstream contenu;
-    contenu << f.rdbuf();
-    return contenu.str();
-}
 
 // Shows where two byte strings first differ, with some context.
 std::string difference(const std::string& attendu, const std::string& obtenu)
@@ -176,9 +169,7 @@ public:
         if (fs::exists(dossier_ / "fuseau")) {
             environnement.push_back({"TZ", premiereLigne(dossier_ / "fuseau")});
         }
-        char modele[] = "/tmp/boutique-cas-XXXXXX";
-        ASSERT_NE(mkdtemp(modele), nullptr);
-        fs::path travail = modele;
+        fs::path travail = nouveauDossierTemporaire("boutique-cas-");
         fs::path donneeAvant = dossier_ / "donnee";
         if (fs::exists(donneeAvant)) {
             fs::copy(donneeAvant, travail / "donnee", fs::copy_options::recursive);

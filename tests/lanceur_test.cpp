@@ -4,6 +4,7 @@
 // that re-prompts for ever. A harness may also feed the program through a
 // pipe, bit by bit, and wait for what it answers.
 #include "lanceur.h"
+#include "soutien/fichiers.h"
 
 #include <gtest/gtest.h>
 
@@ -86,9 +87,7 @@ TEST(Lanceur, SortieAuDelaDeLaBorneLueEtJetee)
 
 TEST(Lanceur, DossierEntreeEtPreparationDuFils)
 {
-    char modele[] = "/tmp/boutique-lanceur-XXXXXX";
-    ASSERT_NE(mkdtemp(modele), nullptr);
-    std::string dossier = modele;
+    std::string dossier = nouveauDossierTemporaire("boutique-lanceur-").string();
     std::ofstream(dossier + "/entree") << "lu sur l'entree\n";
     lanceur::Lancement l = coquille("pwd; cat; kill -INT $$; echo toujours la");
     l.dossier = dossier;

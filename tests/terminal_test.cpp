@@ -12,6 +12,7 @@
 // modes), and on orders continues it in the foreground (`fg`) or in the
 // background (`bg`). Skipped where no pseudo-terminal can be made.
 #include "lanceur.h"
+#include "soutien/fichiers.h"
 
 #include <gtest/gtest.h>
 
@@ -197,11 +198,7 @@ bool demarrer(Session& s, bool ignorerInterruption)
     if (nomEsclave == nullptr) {
         return false;
     }
-    char modele[] = "/tmp/boutique-terminal-XXXXXX";
-    if (mkdtemp(modele) == nullptr) {
-        return false;
-    }
-    s.dossier = modele;
+    s.dossier = nouveauDossierTemporaire("boutique-terminal-");
     fs::create_directory(s.dossier / "donnee");
     std::ofstream(s.dossier / "donnee" / "mdp.txt") << "vhfuhw 3";
     std::ofstream(s.dossier / "donnee" / "articles.txt") << "";
@@ -356,14 +353,6 @@ void quitter(Session& s)
     taper(s, "12\n");
     ASSERT_TRUE(attendre(s, "Au revoir !")) << s.vu;
     EXPECT_EQ(rapport(s), "fin 0");
-}
-
-std::string lireFichier(const fs::path& chemin)
-{
-    std::ifstream f(chemin, std::ios::binary);
-    std::ostringstream contenu;
-    contenu << f.rdbuf();
-    return contenu.str();
 }
 
 // Starts the session, or skips the test where no terminal can be made.

@@ -9,6 +9,7 @@
 // with TZ=CET-1, a POSIX time zone that needs no zone files. Those cases are
 // skipped when faketime is missing.
 #include "lanceur.h"
+#include "soutien/fichiers.h"
 
 #include <gtest/gtest.h>
 
@@ -50,20 +51,6 @@ std::string faketime()
         }
     }
     return "";
-}
-
-std::string lireFichier(const fs::path& chemin)
-{
-    std::ifstream f(chemin, std::ios::binary);
-    std::ostringstream contenu;
-    contenu << f.rdbuf();
-    return contenu.str();
-}
-
-void ecrireFichier(const fs::path& chemin, const std::string& contenu)
-{
-    std::ofstream f(chemin, std::ios::binary);
-    f << contenu;
 }
 
 // ---- Journal records, tab-separated as the journal writes them -----------
@@ -200,9 +187,7 @@ class Comptoir : public testing::Test {
 protected:
     void SetUp() override
     {
-        char modele[] = "/tmp/boutique-comptoir-XXXXXX";
-        ASSERT_NE(mkdtemp(modele), nullptr);
-        travail_ = fs::canonical(modele);
+        travail_ = nouveauDossierTemporaire("boutique-comptoir-");
     }
 
     void TearDown() override

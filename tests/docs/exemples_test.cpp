@@ -41,6 +41,7 @@
 //
 //   tests_exemples PROGRAM SOURCE_DIR
 #include "lanceur.h"
+#include "soutien/fichiers.h"
 
 #include <gtest/gtest.h>
 
@@ -61,14 +62,6 @@ namespace {
 
 std::string programme;
 fs::path source;
-
-std::string lireFichier(const fs::path& chemin)
-{
-    std::ifstream f(chemin, std::ios::binary);
-    std::ostringstream contenu;
-    contenu << f.rdbuf();
-    return contenu.str();
-}
 
 bool estBlanc(char c)
 {
@@ -293,13 +286,7 @@ std::set<std::string> contenuDe(const fs::path& racine)
 struct DossierTemporaire {
     fs::path chemin;
 
-    DossierTemporaire()
-    {
-        std::string modele = (fs::temp_directory_path() / "boutique-exemples-XXXXXX").string();
-        if (mkdtemp(modele.data()) != nullptr) {
-            chemin = modele;
-        }
-    }
+    DossierTemporaire() : chemin(nouveauDossierTemporaire("boutique-exemples-")) {}
     ~DossierTemporaire()
     {
         std::error_code ignoree;

@@ -1,6 +1,7 @@
 #include "execution.h"
 
 #include "lanceur.h"
+#include "soutien/fichiers.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,30 +57,7 @@ void lireEvenements(int surveillance, horloge::time_point debut, Execution& e)
 
 fs::path dossierTemporaire(const char* prefixe)
 {
-    std::string modele = (fs::temp_directory_path() / (std::string(prefixe) + "XXXXXX")).string();
-    std::vector<char> nom(modele.begin(), modele.end());
-    nom.push_back('\0');
-    if (mkdtemp(nom.data()) == nullptr) {
-        echec("mkdtemp");
-    }
-    return fs::path(nom.data());
-}
-
-std::string lireFichier(const fs::path& chemin)
-{
-    std::ifstream f(chemin, std::ios::binary);
-    std::ostringstream contenu;
-    contenu << f.rdbuf();
-    return contenu.str();
-}
-
-void ecrireFichier(const fs::path& chemin, const std::string& contenu)
-{
-    std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
-    f << contenu;
-    if (!f) {
-        throw std::runtime_error("cannot write " + chemin.string());
-    }
+    return nouveauDossierTemporaire(prefixe);
 }
 
 std::string listeDossier(const fs::path& dossier)

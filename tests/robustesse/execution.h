@@ -2,6 +2,8 @@
 // arguments, standard input from a file, and optionally kills it.
 #pragma once
 
+#include "soutien/fichiers.h"
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -50,8 +52,6 @@ Execution lancer(const std::filesystem::path& travail, const std::string& entree
 // A fresh, empty temporary directory.
 std::filesystem::path dossierTemporaire(const char* prefixe);
 
-std::string lireFichier(const std::filesystem::path& chemin);
-void ecrireFichier(const std::filesystem::path& chemin, const std::string& contenu);
 
 // The files directly in `dossier`, sorted, with a '/' after directories.
 std::string listeDossier(const std::filesystem::path& dossier);

@@ -5,6 +5,7 @@
 // whole second says so once and waits on; one that waited less says nothing.
 // A save clears the new files that sessions gone left behind.
 #include "session.h"
+#include "soutien/fichiers.h"
 
 #include <gtest/gtest.h>
 
@@ -45,22 +46,10 @@ const std::string APRES_LES_DEUX = "1234 21.50 0\n2001 4.30 0\n";
 const std::string LIGNE_D_ATTENTE =
     "Attente : donnee/client.txt, une autre session enregistre dans le même dossier.\n";
 
-std::string lire(const fs::path& chemin)
-{
-    std::ifstream f(chemin, std::ios::binary);
-    std::ostringstream contenu;
-    contenu << f.rdbuf();
-    return contenu.str();
-}
-
 // A fresh folder holding donnee/ with AVANT and ARTICLES.
 fs::path dossierDAttente()
 {
-    char modele[] = "/tmp/boutique-attente-XXXXXX";
-    if (mkdtemp(modele) == nullptr) {
-        std::abort();
-    }
-    const fs::path travail = modele;
+    const fs::path travail = nouveauDossierTemporaire("boutique-attente-");
     fs::create_directory(travail / "donnee");
     std::ofstream(travail / "donnee/client.txt", std::ios::binary) << AVANT;
     std::ofstream(travail / "donnee/articles.txt", std::ios::binary) << ARTICLES;
@@ -126,7 +115,7 @@ TEST(Attente, UneSessionTueeAvecOuEnAttenteDuVerrouNeBloquePasLAutre)
         EXPECT_FALSE(fin.delaiDepasse);
         EXPECT_NE(fin.sortie.find("Au revoir !\n"), std::string::npos);
         EXPECT_EQ(fin.erreur, "");
-        const std::string apres = lire(travail / "donnee/client.txt");
+        const std::string apres = lireFichier(travail / "donnee/client.txt");
         if (pendantLAttente) {
             EXPECT_EQ(apres, sansLaTuee);
         } else {
@@ -155,14 +144,14 @@ TEST(Attente, UnVerrouRenduAvantUneSecondeNeDitRien)
     ASSERT_TRUE(kiosque.attendre("Vous choisissez: ", 2)) << kiosque.sortie();
     kiosque.ecrire("9\n");
     usleep(150000);
-    EXPECT_EQ(lire(travail / "donnee/client.txt"), AVANT) << "saved without the lock";
+    EXPECT_EQ(lireFichier(travail / "donnee/client.txt"), AVANT) << "saved without the lock";
     flock(dossier, LOCK_UN);
     Fin fin = kiosque.finir("");
     close(dossier);
 
     EXPECT_TRUE(finieBien(fin)) << fin.sortie;
     EXPECT_EQ(fin.erreur, "");
-    EXPECT_EQ(lire(travail / "donnee/client.txt"), APRES_2001);
+    EXPECT_EQ(lireFichier(travail / "donnee/client.txt"), APRES_2001);
     EXPECT_TRUE(autresFichiers(travail).empty());
     fs::remove_all(travail);
 }
@@ -187,7 +176,7 @@ TEST(Attente, UnVerrouTenuPlusDUneSecondeLeDitUneFoisEtLAttend)
     // Another second and more under the lock: no second line, no save.
     usleep(1300000);
     EXPECT_EQ(kiosque.erreur(), LIGNE_D_ATTENTE);
-    EXPECT_EQ(lire(travail / "donnee/client.txt"), AVANT) << "saved without the lock";
+    EXPECT_EQ(lireFichier(travail / "donnee/client.txt"), AVANT) << "saved without the lock";
     EXPECT_TRUE(autresFichiers(travail).empty());
 
     flock(dossier, LOCK_UN);
@@ -195,7 +184,7 @@ TEST(Attente, UnVerrouTenuPlusDUneSecondeLeDitUneFoisEtLAttend)
     close(dossier);
     EXPECT_TRUE(finieBien(fin)) << fin.sortie;
     EXPECT_EQ(fin.erreur, LIGNE_D_ATTENTE);
-    EXPECT_EQ(lire(travail / "donnee/client.txt"), APRES_2001);
+    EXPECT_EQ(lireFichier(travail / "donnee/client.txt"), APRES_2001);
     EXPECT_TRUE(autresFichiers(travail).empty());
     fs::remove_all(travail);
 }
@@ -307,7 +296,7 @@ TEST(Attente, UneSessionArreteeQuiTientLeVerrouFaitAttendreEtLeDire)
                 ASSERT_TRUE(attend.attendreErreur(LIGNE_D_ATTENTE, 1)) << attend.erreur();
                 EXPECT_GE(std::chrono::steady_clock::now() - quitte, std::chrono::seconds(1));
                 usleep(200000);
-                EXPECT_NE(lire(travail / "donnee/client.txt").find("\n2001 3.30 0\n"),
+                EXPECT_NE(lireFichier(travail / "donnee/client.txt").find("\n2001 3.30 0\n"),
                           std::string::npos)
                     << "saved without the lock";
 
@@ -318,7 +307,7 @@ TEST(Attente, UneSessionArreteeQuiTientLeVerrouFaitAttendreEtLeDire)
                 EXPECT_TRUE(finieBien(finAttend)) << finAttend.sortie;
                 EXPECT_EQ(finArretee.erreur, "");
                 EXPECT_EQ(finAttend.erreur, LIGNE_D_ATTENTE);
-                EXPECT_EQ(lire(travail / "donnee/client.txt"), APRES_LES_DEUX);
+                EXPECT_EQ(lireFichier(travail / "donnee/client.txt"), APRES_LES_DEUX);
                 EXPECT_TRUE(autresFichiers(travail).empty());
             }
         }
@@ -377,7 +366,7 @@ TEST(Attente, UneSauvegardeOteLesNouveauxFichiersDesProcessusDisparus)
         EXPECT_EQ(fin.erreur, "");
         std::map<std::string, std::string> autres;
         for (const std::string& nom : autresFichiers(travail)) {
-            autres[nom] = lire(travail / "donnee" / nom);
+            autres[nom] = lireFichier(travail / "donnee" / nom);
         }
         EXPECT_EQ(autres, restent);
         fs::remove_all(travail);

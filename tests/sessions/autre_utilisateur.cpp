@@ -1,4 +1,5 @@
 #include "autre_utilisateur.h"
+#include "soutien/fichiers.h"
 
 #include <cerrno>
 #include <cstring>
@@ -23,11 +24,8 @@ int autreUtilisateur()
 
 DossierPartage::DossierPartage(const std::string& programme)
 {
-    char modele[] = "/tmp/boutique-sessions-XXXXXX";
-    if (mkdtemp(modele) == nullptr) {
-        throw std::runtime_error(std::string("mkdtemp /tmp: ") + std::strerror(errno));
-    }
-    chemin_ = modele;
+    // In /tmp, which every user reaches, whatever $TMPDIR says.
+    chemin_ = nouveauDossierTemporaire("boutique-sessions-", "/tmp");
     try {
         const fs::path copie = chemin_ / "boutique";
         fs::copy_file(programme, copie);

@@ -4,6 +4,7 @@
 // never reads as whole), and a later session's order takes the next number:
 // no number is ever used twice.
 #include "session.h"
+#include "soutien/fichiers.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +25,6 @@ namespace {
 
 constexpr int ESSAIS = 40;
 constexpr int LIGNES = 40; // cart lines of each order: a write of several pages
-
-std::string lire(const fs::path& chemin)
-{
-    std::ifstream f(chemin, std::ios::binary);
-    std::ostringstream contenu;
-    contenu << f.rdbuf();
-    return contenu.str();
-}
 
 std::vector<std::string> champs(const std::string& ligne)
 {
@@ -113,9 +106,7 @@ TEST(CommandesInterrompues, UneCommandeEstEntiereOuAbsenteEtSonNumeroNeSertQuUne
     int tuees = 0, entieres = 0, incompletes = 0;
     for (int essai = 0; essai < ESSAIS; ++essai) {
         SCOPED_TRACE("essai " + std::to_string(essai));
-        char modele[] = "/tmp/boutique-commandes-XXXXXX";
-        ASSERT_NE(mkdtemp(modele), nullptr);
-        const fs::path travail = modele;
+        const fs::path travail = nouveauDossierTemporaire("boutique-commandes-");
         fs::create_directory(travail / "donnee");
         std::ofstream(travail / "donnee/articles.txt") << "\t 101\t  0.01\t 0.01\t 1.50\n";
         std::ofstream(travail / "donnee/client.txt") << "1234 20.00 0\n";
@@ -132,7 +123,7 @@ TEST(CommandesInterrompues, UneCommandeEstEntiereOuAbsenteEtSonNumeroNeSertQuUne
             tuee.tuer();
         }
         ++tuees;
-        const std::string apresTuee = lire(travail / "donnee/commandes.txt");
+        const std::string apresTuee = lireFichier(travail / "donnee/commandes.txt");
         ASSERT_EQ(apresTuee.substr(0, avant.size()), avant) << "an earlier record was harmed";
         Releve r = relever(apresTuee);
         EXPECT_TRUE(r.correct) << apresTuee;
@@ -145,7 +136,7 @@ TEST(CommandesInterrompues, UneCommandeEstEntiereOuAbsenteEtSonNumeroNeSertQuUne
         // A session after it takes the next number and is whole.
         Fin fin = executer(programme, travail, debut + "3\n101\n1\n9\n");
         EXPECT_TRUE(WIFEXITED(fin.statut) && WEXITSTATUS(fin.statut) == 0) << fin.erreur;
-        const std::string apres = lire(travail / "donnee/commandes.txt");
+        const std::string apres = lireFichier(travail / "donnee/commandes.txt");
         ASSERT_EQ(apres.substr(0, apresTuee.size()), apresTuee);
         Releve fini = relever(apres);
         EXPECT_TRUE(fini.correct) << apres;

@@ -45,6 +45,7 @@
 // the faults on standard error.
 #include "releve_journal.h"
 #include "session.h"
+#include "soutien/fichiers.h"
 
 #include <algorithm>
 #include <chrono>
@@ -99,14 +100,6 @@ void preparer(const fs::path& travail)
     }
     std::ofstream(travail / "donnee/mdp.txt", std::ios::binary) << "sdwurq 3";
     std::ofstream(travail / "donnee/commandes.txt", std::ios::binary); // the journal, on
-}
-
-std::string lireFichier(const fs::path& chemin)
-{
-    std::ifstream f(chemin, std::ios::binary);
-    std::ostringstream contenu;
-    contenu << f.rdbuf();
-    return contenu.str();
 }
 
 // The shared clients that stand in client.txt now (a save replaces the file
@@ -744,12 +737,7 @@ struct Compte {
 int manche(int processus, int nombre, std::uint64_t graine, const std::string& comptoir,
            Compte& compte)
 {
-    char modele[] = "/tmp/boutique-concurrence-XXXXXX";
-    if (mkdtemp(modele) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path travail = modele;
+    const fs::path travail = nouveauDossierTemporaire("boutique-concurrence-");
     preparer(travail);
     // The counters stop once the sessions are over: the write end of this
     // pipe, which only this process keeps open, is then closed.

@@ -4,6 +4,7 @@
 // session wrote on standard error, are checked byte for byte.
 #include "autre_utilisateur.h"
 #include "session.h"
+#include "soutien/fichiers.h"
 
 #include <gtest/gtest.h>
 
@@ -91,19 +92,7 @@ struct Cas {
 
 fs::path dossierTemporaire()
 {
-    char modele[] = "/tmp/boutique-sessions-XXXXXX";
-    if (mkdtemp(modele) == nullptr) {
-        std::abort();
-    }
-    return modele;
-}
-
-std::string lireFichier(const fs::path& chemin)
-{
-    std::ifstream f(chemin, std::ios::binary);
-    std::ostringstream contenu;
-    contenu << f.rdbuf();
-    return contenu.str();
+    return nouveauDossierTemporaire("boutique-sessions-");
 }
 
 void preparer(const fs::path& travail, const Fichiers& donnee)

@@ -10,6 +10,7 @@
 // then earns a credit and quits, and must end in time with its credit in the
 // file; then M's stream flows again and M ends.
 #include "session.h"
+#include "soutien/fichiers.h"
 
 #include <gtest/gtest.h>
 
@@ -97,21 +98,9 @@ const Scene CLIENT_1234_SUPPRIME = {
     "2001 4.30 0\n3105 45.10 1\n4007 0.00 0\n",
 };
 
-std::string lire(const fs::path& chemin)
-{
-    std::ifstream f(chemin, std::ios::binary);
-    std::ostringstream contenu;
-    contenu << f.rdbuf();
-    return contenu.str();
-}
-
 fs::path dossierAvecLExemple()
 {
-    char modele[] = "/tmp/boutique-bloque-XXXXXX";
-    if (mkdtemp(modele) == nullptr) {
-        std::abort();
-    }
-    const fs::path travail = modele;
+    const fs::path travail = nouveauDossierTemporaire("boutique-bloque-");
     fs::create_directory(travail / "donnee");
     std::ofstream(travail / "donnee/articles.txt", std::ios::binary) << ARTICLES;
     std::ofstream(travail / "donnee/client.txt", std::ios::binary) << CLIENTS;
@@ -187,16 +176,16 @@ void leKiosqueNAttendPas(const fs::path& travail, const Scene& scene)
     EXPECT_TRUE(WIFEXITED(fin.statut) && WEXITSTATUS(fin.statut) == 0);
     EXPECT_NE(fin.sortie.find("Au revoir !\n"), std::string::npos) << fin.sortie;
     EXPECT_EQ(fin.erreur, "");
-    EXPECT_NE(lire(travail / "donnee/client.txt").find(scene.ligneDuKiosque), std::string::npos)
+    EXPECT_NE(lireFichier(travail / "donnee/client.txt").find(scene.ligneDuKiosque), std::string::npos)
         << "the kiosk's credit is not in the file";
 }
 
 // donnee/ once all three have ended: the three files and nothing else.
 void lesFichiersApres(const fs::path& travail, const Scene& scene)
 {
-    EXPECT_EQ(lire(travail / "donnee/articles.txt"), scene.articlesApres);
-    EXPECT_EQ(lire(travail / "donnee/client.txt"), scene.clientsApres);
-    EXPECT_EQ(lire(travail / "donnee/mdp.txt"), MDP);
+    EXPECT_EQ(lireFichier(travail / "donnee/articles.txt"), scene.articlesApres);
+    EXPECT_EQ(lireFichier(travail / "donnee/client.txt"), scene.clientsApres);
+    EXPECT_EQ(lireFichier(travail / "donnee/mdp.txt"), MDP);
     for (const auto& entree : fs::directory_iterator(travail / "donnee")) {
         const std::string nom = entree.path().filename().string();
         EXPECT_TRUE(nom == "articles.txt" || nom == "client.txt" || nom == "mdp.txt") << nom;

@@ -1,4 +1,5 @@
 #include "journal_outils.h"
+#include "soutien/fichiers.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -30,11 +31,7 @@ const std::string CLIENTS_APRES_ACHAT = "1234 21.50 0\n2001 3.30 0\n3105 45.10 1
 
 Dossier::Dossier()
 {
-    char modele[] = "/tmp/boutique-journal-XXXXXX";
-    if (mkdtemp(modele) == nullptr) {
-        throw std::runtime_error("mkdtemp /tmp");
-    }
-    chemin_ = modele;
+    chemin_ = nouveauDossierTemporaire("boutique-journal-");
 }
 
 Dossier::~Dossier()
@@ -51,19 +48,6 @@ void preparerBoutique(const fs::path& boutiqueDossier)
     ecrireFichier(boutiqueDossier / "donnee/client.txt", CLIENTS);
     ecrireFichier(boutiqueDossier / "donnee/mdp.txt", MDP);
     fs::permissions(boutiqueDossier / "donnee/mdp.txt", fs::perms::owner_read | fs::perms::owner_write);
-}
-
-std::string lireFichier(const fs::path& chemin)
-{
-    std::ifstream f(chemin, std::ios::binary);
-    std::ostringstream contenu;
-    contenu << f.rdbuf();
-    return contenu.str();
-}
-
-void ecrireFichier(const fs::path& chemin, const std::string& contenu)
-{
-    std::ofstream(chemin, std::ios::binary) << contenu;
 }
 
 std::string commande(int n, const std::string& heure, int client, int lignes,

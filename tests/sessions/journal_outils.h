@@ -3,6 +3,8 @@
 // counter run to its end with what it wrote.
 #pragma once
 
+#include "soutien/fichiers.h"
+
 #include "lanceur.h"
 
 #include <filesystem>
@@ -49,8 +51,6 @@ private:
 // Makes `boutique`/donnee with the sample shop's three files.
 void preparerBoutique(const std::filesystem::path& boutique);
 
-std::string lireFichier(const std::filesystem::path& chemin);
-void ecrireFichier(const std::filesystem::path& chemin, const std::string& contenu);
 
 // The records, each with its line end.
 std::string commande(int n, const std::string& heure, int client, int lignes,

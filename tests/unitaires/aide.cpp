@@ -41,11 +41,7 @@ std::string resteDe(int fd)
 
 DossierTemporaire::DossierTemporaire()
 {
-    char modele[] = "/tmp/boutique-dossier-XXXXXX";
-    if (mkdtemp(modele) == nullptr) {
-        throw std::runtime_error("mkdtemp");
-    }
-    chemin_ = modele;
+    chemin_ = nouveauDossierTemporaire("boutique-dossier-").string();
     ancien_ = std::filesystem::current_path().string();
     std::filesystem::current_path(chemin_);
 }
@@ -55,20 +51,6 @@ DossierTemporaire::~DossierTemporaire()
     std::filesystem::current_path(ancien_);
     std::error_code ignore;
     std::filesystem::remove_all(chemin_, ignore);
-}
-
-void ecrireFichier(const std::string& chemin, const std::string& contenu)
-{
-    std::ofstream f(chemin, std::ios::binary);
-    f << contenu;
-}
-
-std::string lireFichier(const std::string& chemin)
-{
-    std::ifstream f(chemin, std::ios::binary);
-    std::ostringstream contenu;
-    contenu << f.rdbuf();
-    return contenu.str();
 }
 
 int dansUnEnfant(const std::function<int()>& essai, unsigned secondes)

@@ -1,6 +1,8 @@
 // Helpers shared by the unit tests.
 #pragma once
 
+#include "soutien/fichiers.h"
+
 #include <functional>
 #include <string>
 
@@ -26,9 +28,8 @@ private:
     std::string ancien_;
 };
 
-// Writes `contenu` to `chemin` (relative to the working directory).
-void ecrireFichier(const std::string& chemin, const std::string& contenu);
-std::string lireFichier(const std::string& chemin);
+// Files are read and written whole with lireFichier and ecrireFichier
+// (soutien/fichiers.h), relative to the working directory.
 
 // The status a child of dansUnEnfant gives when it did not end by itself.
 constexpr int ENFANT_ARRETE = 200;
