@@ -1,5 +1,7 @@
 // The complete comparison of the amount formatting with the C library's
-// "%.2f" (make montants): every one of the 2^32 float bit patterns promoted
+// "%.2f" (make montants), ecrireMontant and formater's "%.2f" as the screens,
+// the data files' rows and the report lines write it (see
+// montants::comparer): every one of the 2^32 float bit patterns promoted
 // to double, then every set of montants_ensembles.h whole: every cent k/100
 // for k up to 10^8 and every half-cent, each as its nearest float with its
 // two neighbours and both signs; every exact tie j/8 for odd j below 2^24,

@@ -1,33 +1,10 @@
 #include "comptoir/impression.h"
 
 #include "entree/chiffres.h"
-#include "entree/montant.h"
+#include "entree/sortie_descripteur.h"
 
-#include <cerrno>
 #include <cstring>
 #include <unistd.h>
-
-namespace {
-
-// Writes the n bytes on `fd`, through interruptions and short writes; stops
-// at the first failure and returns its error (0 when all was written).
-int ecrireTout(int fd, const char* octets, std::size_t n)
-{
-    while (n > 0) {
-        ssize_t ecrit = write(fd, octets, n);
-        if (ecrit < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ecrit <= 0) {
-            return ecrit < 0 ? errno : EIO;
-        }
-        octets += ecrit;
-        n -= static_cast<std::size_t>(ecrit);
-    }
-    return 0;
-}
-
-} // namespace
 
 void vider(Texte& texte)
 {
@@ -86,25 +63,14 @@ void ajouterADroite(Texte& texte, const char* octets, std::size_t n, std::size_t
 
 void commencerImpression(Impression& impression)
 {
-    impression.rempli = 0;
+    commencerSortie(impression.sortie, STDOUT_FILENO, impression.tampon, sizeof impression.tampon);
     impression.erreur = 0;
 }
 
 void imprimer(Impression& impression, const char* octets, std::size_t n)
 {
-    while (n > 0) {
-        if (impression.rempli == sizeof impression.tampon) {
-            terminerImpression(impression);
-        }
-        std::size_t morceau = sizeof impression.tampon - impression.rempli;
-        if (morceau > n) {
-            morceau = n;
-        }
-        std::memcpy(impression.tampon + impression.rempli, octets, morceau);
-        impression.rempli += morceau;
-        octets += morceau;
-        n -= morceau;
-    }
+    ajouterEnSortie(impression.sortie, octets, n);
+    impression.erreur = impression.sortie.erreur;
 }
 
 void imprimer(Impression& impression, const char* chaine)
@@ -119,21 +85,18 @@ void imprimer(Impression& impression, const Texte& texte)
 
 void terminerImpression(Impression& impression)
 {
-    const int erreur = ecrireTout(STDOUT_FILENO, impression.tampon, impression.rempli);
-    if (erreur != 0 && impression.erreur == 0) {
-        impression.erreur = erreur;
-    }
-    impression.rempli = 0;
+    envoyerSortie(impression.sortie);
+    impression.erreur = impression.sortie.erreur;
 }
 
 void signaler(Impression& impression, const Texte& texte)
 {
     terminerImpression(impression);
-    ecrireTout(STDERR_FILENO, texte.octets, texte.n);
+    ecrireToutSurDescripteur(STDERR_FILENO, texte.octets, texte.n);
 }
 
 void signaler(Impression& impression, const char* chaine)
 {
     terminerImpression(impression);
-    ecrireTout(STDERR_FILENO, chaine, std::strlen(chaine));
+    ecrireToutSurDescripteur(STDERR_FILENO, chaine, std::strlen(chaine));
 }

@@ -7,6 +7,8 @@
 // what they have to say, release the lock, then print it.
 #pragma once
 
+#include "entree/sortie_descripteur.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -42,12 +44,14 @@ void ajouterADroite(Texte& texte, const char* octets, std::size_t n, std::size_t
 // The columns a UTF-8 text takes: its bytes but the continuation ones.
 std::size_t colonnesDe(const char* octets, std::size_t n);
 
+// Standard output through its buffer; not copied once started.
 struct Impression {
     char tampon[1 << 16];
-    std::size_t rempli;
+    SortieDescripteur sortie; // towards standard output, through tampon
     int erreur; // of the first write to standard output that failed, 0 while none has
 };
 
+// Starts `impression` empty, with no error.
 void commencerImpression(Impression& impression);
 
 // Appends to standard output.

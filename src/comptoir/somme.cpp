@@ -1,6 +1,5 @@
 #include "comptoir/somme.h"
 
-#include "entree/chiffres.h"
 #include "entree/montant.h"
 
 void commencerSomme(Somme& somme)
@@ -24,15 +23,5 @@ std::size_t ecrireSomme(char* texte, const Somme& somme)
     if (!somme.enCentimes) {
         return ecrireMontant(texte, somme.valeur);
     }
-    std::size_t n = 0;
-    std::uint64_t c = static_cast<std::uint64_t>(somme.centimes);
-    if (somme.centimes < 0) {
-        texte[n++] = '-';
-        c = 0 - c;
-    }
-    n += ecrireChiffres(texte + n, c / 100);
-    texte[n++] = '.';
-    texte[n++] = static_cast<char>('0' + c / 10 % 10);
-    texte[n++] = static_cast<char>('0' + c % 10);
-    return n;
+    return ecrireCentimesEnMontant(texte, somme.centimes);
 }

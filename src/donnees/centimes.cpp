@@ -3,8 +3,8 @@
 #include "entree/montant.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -33,9 +33,16 @@ bool enCentimes(float valeur, std::int64_t& centimes)
 
 void ecrireCentimes(char* texte, std::size_t capacite, std::int64_t centimes)
 {
-    const std::int64_t absolu = centimes < 0 ? -centimes : centimes;
-    std::snprintf(texte, capacite, "%s%lld.%02lld", centimes < 0 ? "-" : "",
-                  static_cast<long long>(absolu / 100), static_cast<long long>(absolu % 100));
+    if (capacite == 0) {
+        return;
+    }
+    char montant[TAILLE_CENTIMES];
+    std::size_t n = ecrireCentimesEnMontant(montant, centimes);
+    if (n > capacite - 1) {
+        n = capacite - 1;
+    }
+    std::memcpy(texte, montant, n);
+    texte[n] = '\0';
 }
 
 float depuisCentimes(std::int64_t centimes)

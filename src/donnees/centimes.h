@@ -14,6 +14,8 @@ bool enCentimes(float valeur, std::int64_t& centimes);
 // two decimals: 0 cents is 0.00, never -0.00.
 float depuisCentimes(std::int64_t centimes);
 
-// Writes `centimes` as an amount with two decimals ("-12.05"), with a
-// terminator, into `texte` of `capacite` bytes (32 are always enough).
+// Writes `centimes` as an amount with two decimals ("-12.05", by
+// ecrireCentimesEnMontant of entree/montant.h), with a terminator, into
+// `texte` of `capacite` bytes (32 are always enough): at most capacite - 1
+// bytes and the terminator, as snprintf would.
 void ecrireCentimes(char* texte, std::size_t capacite, std::int64_t centimes);

@@ -2,8 +2,6 @@
 
 #include "entree/console.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 void commencerRapport(Rapport& rapport, const char* fichier)
@@ -14,20 +12,8 @@ void commencerRapport(Rapport& rapport, const char* fichier)
     rapport.omises = 0;
 }
 
-void noter(Rapport& rapport, const char* format, ...)
+void noterLigne(Rapport& rapport, const char* ligne, std::size_t longueur)
 {
-    char ligne[LIGNE_RAPPORT_MAX];
-    va_list arguments;
-    va_start(arguments, format);
-    int n = std::vsnprintf(ligne, sizeof ligne, format, arguments);
-    va_end(arguments);
-    if (n < 0) {
-        ++rapport.omises;
-        return;
-    }
-    std::size_t longueur = static_cast<std::size_t>(n) < sizeof ligne
-                               ? static_cast<std::size_t>(n)
-                               : sizeof ligne - 1;
     if (rapport.rempli + longueur + 1 > sizeof rapport.texte) {
         ++rapport.omises;
         return;

@@ -9,9 +9,11 @@
 #pragma once
 
 #include "donnees/tables.h"
+#include "entree/ecriture.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 // The longest line noted whole; a longer one is cut there.
 constexpr std::size_t LIGNE_RAPPORT_MAX = 2560;
@@ -30,8 +32,14 @@ struct Rapport {
 // Starts an empty report for a save of `fichier`.
 void commencerRapport(Rapport& rapport, const char* fichier);
 
-// Notes one line (its format ends with its own "\n").
-void noter(Rapport& rapport, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Notes one line, the text of `format` and its arguments (the format ends
+// with its own "\n"), in the formats of entree/ecriture.h, checked by the
+// compiler:
+//     noter(rapport, "Tableau plein : %s, %s %d non enregistré.\n", fichier, nom, cle);
+// A line longer than LIGNE_RAPPORT_MAX - 1 bytes is cut there.
+template <typename... Arguments>
+void noter(Rapport& rapport, Format<std::type_identity_t<Arguments>...> format,
+           Arguments... arguments);
 
 // Notes the system error report "<etiquette>: <system text of erreur>\n".
 void noterSysteme(Rapport& rapport, const char* etiquette, int erreur);
@@ -39,3 +47,21 @@ void noterSysteme(Rapport& rapport, const char* etiquette, int erreur);
 // Writes the lines noted on standard error (after standard output), then the
 // truncation line when some were left out, and empties the report.
 void publierRapport(Rapport& rapport);
+
+// ---- Used by noter only ---------------------------------------------------
+
+// Notes the `longueur` bytes at `ligne` (at most LIGNE_RAPPORT_MAX - 1): at
+// the end of the report when they fit there with a terminator, otherwise
+// counted as left out.
+void noterLigne(Rapport& rapport, const char* ligne, std::size_t longueur);
+
+// ---- Inline part --------------------------------------------------------
+
+template <typename... Arguments>
+void noter(Rapport& rapport, Format<std::type_identity_t<Arguments>...> format,
+           Arguments... arguments)
+{
+    char ligne[LIGNE_RAPPORT_MAX];
+    const std::size_t n = formater(ligne, sizeof ligne, format, arguments...);
+    noterLigne(rapport, ligne, n < sizeof ligne ? n : sizeof ligne - 1);
+}

@@ -2,12 +2,15 @@
 
 #include "donnees/ouverture.h"
 
+#include "entree/ecriture.h"
+#include "entree/sortie_descripteur.h"
+
 #include <cerrno>
 #include <csignal>
-#include <dirent.h>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <type_traits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,38 +24,32 @@ void echouer(Remplacement& r, int erreur)
     }
 }
 
-void ecrireTout(Remplacement& r, const char* octets, std::size_t n)
-{
-    while (n > 0 && r.erreur == 0) {
-        ssize_t ecrit = write(r.fd, octets, n);
-        if (ecrit < 0) {
-            if (errno != EINTR) {
-                echouer(r, errno);
-            }
-            continue;
-        }
-        octets += ecrit;
-        n -= static_cast<std::size_t>(ecrit);
-    }
-}
-
+// Writes out what waits in the buffer. After a failure nothing more is
+// written: the new file is given up, and what waits is dropped.
 void vider(Remplacement& r)
 {
-    ecrireTout(r, r.tampon, r.rempli);
-    r.rempli = 0;
+    if (r.erreur != 0) {
+        oublierSortie(r.sortie);
+        return;
+    }
+    envoyerSortie(r.sortie);
+    echouer(r, r.sortie.erreur);
 }
 
-// Formats into `texte` of `capacite` bytes. Returns false when it does not
-// fit (or cannot be formatted).
-bool former(char texte[], std::size_t capacite, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
-bool former(char texte[], std::size_t capacite, const char* format, ...)
+// Starts r with no new file open and nothing written.
+void commencer(Remplacement& r)
 {
-    va_list arguments;
-    va_start(arguments, format);
-    int n = std::vsnprintf(texte, capacite, format, arguments);
-    va_end(arguments);
-    return n >= 0 && static_cast<std::size_t>(n) < capacite;
+    commencerSortie(r.sortie, -1, r.tampon, sizeof r.tampon);
+    r.erreur = 0;
+}
+
+// Formats into `texte` of `capacite` bytes, as formater does. Returns false
+// when it does not fit.
+template <typename... Arguments>
+bool former(char texte[], std::size_t capacite, Format<std::type_identity_t<Arguments>...> format,
+            Arguments... arguments)
+{
+    return formater(texte, capacite, format, arguments...) < capacite;
 }
 
 // Syncs the directory that holds `chemin`, so that a rename or a link lasts.
@@ -88,8 +85,8 @@ bool creerNouveau(Remplacement& r, mode_t mode)
         echouer(r, errno);
         return false;
     }
-    r.fd = open(r.nouveau, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (r.fd < 0) {
+    r.sortie.fd = open(r.nouveau, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (r.sortie.fd < 0) {
         echouer(r, errno);
         return false;
     }
@@ -108,12 +105,12 @@ constexpr mode_t MODE_PROVISOIRE = 0600;
 // not meant for, not even for a moment.
 bool prendreDroits(Remplacement& r, const struct stat& ancien, mode_t voulu)
 {
-    bool groupeGarde = fchown(r.fd, ancien.st_uid, ancien.st_gid) == 0 ||
-                       fchown(r.fd, static_cast<uid_t>(-1), ancien.st_gid) == 0;
+    bool groupeGarde = fchown(r.sortie.fd, ancien.st_uid, ancien.st_gid) == 0 ||
+                       fchown(r.sortie.fd, static_cast<uid_t>(-1), ancien.st_gid) == 0;
     if (!groupeGarde) {
         voulu &= ~static_cast<mode_t>(S_IRWXG | S_ISGID);
     }
-    if (fchmod(r.fd, voulu) != 0) {
+    if (fchmod(r.sortie.fd, voulu) != 0) {
         echouer(r, errno);
         return false;
     }
@@ -124,16 +121,16 @@ bool prendreDroits(Remplacement& r, const struct stat& ancien, mode_t voulu)
 // set, when any of it failed.
 bool fermerNouveau(Remplacement& r)
 {
-    if (r.fd < 0) {
+    if (r.sortie.fd < 0) {
         echouer(r, EBADF);
         return false;
     }
     vider(r);
-    if (r.erreur == 0 && fsync(r.fd) != 0) {
+    if (r.erreur == 0 && fsync(r.sortie.fd) != 0) {
         echouer(r, errno);
     }
-    int fd = r.fd;
-    r.fd = -1;
+    int fd = r.sortie.fd;
+    r.sortie.fd = -1;
     if (close(fd) != 0) {
         echouer(r, errno);
     }
@@ -144,9 +141,9 @@ bool fermerNouveau(Remplacement& r)
 
 void abandonnerRemplacement(Remplacement& r)
 {
-    if (r.fd >= 0) {
-        close(r.fd);
-        r.fd = -1;
+    if (r.sortie.fd >= 0) {
+        close(r.sortie.fd);
+        r.sortie.fd = -1;
     }
     if (r.nouveau[0] != '\0') {
         unlink(r.nouveau);
@@ -158,9 +155,7 @@ bool ouvrirRemplacement(Remplacement& r, const Cible& cible, mode_t mode, Droits
     r.chemin = cible.chemin;
     r.cible[0] = '\0';
     r.nouveau[0] = '\0';
-    r.fd = -1;
-    r.erreur = 0;
-    r.rempli = 0;
+    commencer(r);
 
     // A link is followed: the file it leads to is replaced, the link stays.
     if (cible.erreur != 0) {
@@ -172,8 +167,8 @@ bool ouvrirRemplacement(Remplacement& r, const Cible& cible, mode_t mode, Droits
     // its folder: never a write in place when that folder is closed to us.
     // Its name is this process's own: a save of another session, with or
     // without the lock, never removes or renames it.
-    if (!former(r.nouveau, sizeof r.nouveau, "%s-%ld.nouveau", r.cible,
-                static_cast<long>(getpid()))) {
+    if (!former(r.nouveau, sizeof r.nouveau, "%s-%d.nouveau", r.cible,
+                static_cast<int>(getpid()))) {
         r.nouveau[0] = '\0';
         echouer(r, ENAMETOOLONG);
         return false;
@@ -209,7 +204,7 @@ bool ouvrirRemplacement(Remplacement& r, const Cible& cible, mode_t mode, Droits
         voulu = droits == Droits::Reserves ? mode | (ancien.st_mode & (S_IRGRP | S_IWGRP))
                                            : (ancien.st_mode & 07777);
     }
-    bool fait = existe ? prendreDroits(r, ancien, voulu) : fchmod(r.fd, voulu) == 0;
+    bool fait = existe ? prendreDroits(r, ancien, voulu) : fchmod(r.sortie.fd, voulu) == 0;
     if (!fait) {
         echouer(r, errno);
         abandonnerRemplacement(r);
@@ -218,39 +213,29 @@ bool ouvrirRemplacement(Remplacement& r, const Cible& cible, mode_t mode, Droits
     return true;
 }
 
-void ecrireTexte(Remplacement& r, const char* format, ...)
+bool faireDeLaPlace(Remplacement& r, std::size_t longueur)
 {
-    for (int essai = 0; essai < 2; ++essai) {
-        std::size_t place = sizeof r.tampon - r.rempli;
-        va_list arguments;
-        va_start(arguments, format);
-        int n = std::vsnprintf(r.tampon + r.rempli, place, format, arguments);
-        va_end(arguments);
-        if (n < 0) {
-            echouer(r, EINVAL);
-            return;
-        }
-        if (static_cast<std::size_t>(n) < place) {
-            r.rempli += static_cast<std::size_t>(n);
-            return;
-        }
-        vider(r);
+    vider(r);
+    if (longueur >= sizeof r.tampon) {
+        // A text longer than the whole buffer: never produced by the program.
+        echouer(r, EOVERFLOW);
+        return false;
     }
-    // A text longer than the whole buffer: never produced by the program.
-    echouer(r, EOVERFLOW);
+    return true;
 }
 
 void ecrireOctets(Remplacement& r, const char* octets, std::size_t n)
 {
-    if (n > sizeof r.tampon - r.rempli) {
+    if (n > static_cast<std::size_t>(r.sortie.fin - r.sortie.curseur)) {
         vider(r);
     }
     if (n > sizeof r.tampon) {
-        ecrireTout(r, octets, n);
+        if (r.erreur == 0) {
+            echouer(r, ecrireToutSurDescripteur(r.sortie.fd, octets, n));
+        }
         return;
     }
-    std::memcpy(r.tampon + r.rempli, octets, n);
-    r.rempli += n;
+    ajouterEnSortie(r.sortie, octets, n);
 }
 
 bool terminerRemplacement(Remplacement& r)
@@ -277,12 +262,10 @@ bool conserverCopie(const char* source, const char* base, char nom[], std::size_
     Remplacement r;
     r.chemin = base;
     r.cible[0] = '\0';
-    r.fd = -1;
-    r.erreur = 0;
-    r.rempli = 0;
+    commencer(r);
     // A name of this process's own: two runs copying at once never share it.
-    if (!former(r.nouveau, sizeof r.nouveau, "%s-%ld.nouveau", base,
-                static_cast<long>(getpid()))) {
+    if (!former(r.nouveau, sizeof r.nouveau, "%s-%d.nouveau", base,
+                static_cast<int>(getpid()))) {
         r.nouveau[0] = '\0';
         echouer(r, ENAMETOOLONG);
     } else if (creerNouveau(r, MODE_PROVISOIRE)) {

@@ -28,22 +28,25 @@
 #pragma once
 
 #include "donnees/chemins.h"
+#include "entree/ecriture.h"
+#include "entree/sortie_descripteur.h"
 
 #include <cstddef>
 #include <sys/types.h>
+#include <type_traits>
 
 // The most numbered copies beside a .bak: `<name>.bak.1` to this one.
 constexpr int COPIES_MAX = 999;
 
 // The new file of a replacement is `<target>-<pid>.nouveau`, of this
-// process's own, made exclusively.
+// process's own, made exclusively. A Remplacement is not copied once open.
 struct Remplacement {
     const char* chemin;              // the file as the program names it
     char cible[LONGUEUR_MAX_CHEMIN]; // the file really replaced: chemin, its links followed
     char nouveau[LONGUEUR_MAX_CHEMIN]; // the new file, beside the target
-    int fd;                          // the new file, -1 when not open
+    SortieDescripteur sortie;        // towards the new file (sortie.fd, -1 when not open),
+                                     // through tampon
     int erreur;                      // errno of the first call that failed, 0 while none has
-    std::size_t rempli;              // bytes waiting in tampon
     char tampon[4096];
 };
 
@@ -62,8 +65,14 @@ bool ouvrirRemplacement(Remplacement& r, const Cible& cible, mode_t mode,
                         Droits droits = Droits::CommeLAncien);
 
 // Appends text or bytes to the new file. A failure is kept in r.erreur and
-// makes terminerRemplacement fail.
-void ecrireTexte(Remplacement& r, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// makes terminerRemplacement fail. The text is that of `format` and its
+// arguments, in the formats of entree/ecriture.h, checked by the compiler:
+//     ecrireTexte(r, "%d %.2f %d\n", cle, static_cast<double>(prix), etat);
+// A text is never cut between two writes: one that does not fit in what is
+// left of the buffer waits until the buffer is written out.
+template <typename... Arguments>
+void ecrireTexte(Remplacement& r, Format<std::type_identity_t<Arguments>...> format,
+                 Arguments... arguments);
 void ecrireOctets(Remplacement& r, const char* octets, std::size_t n);
 
 // Gives up a replacement that was opened: closes and removes the new file.
@@ -93,3 +102,29 @@ bool conserverCopie(const char* source, const char* base, char nom[], std::size_
 // that no longer exist. Called under the save lock only, so that no other
 // save of the folder is making one.
 void retirerNouveauxAbandonnes(const Cible& cible);
+
+// ---- Used by ecrireTexte only --------------------------------------------
+
+// Writes out what waits in r's buffer, for a text of `longueur` bytes that
+// did not fit after it. Returns false, with r.erreur set, when the empty
+// buffer cannot hold that text and a terminator either.
+bool faireDeLaPlace(Remplacement& r, std::size_t longueur);
+
+// ---- Inline part --------------------------------------------------------
+
+template <typename... Arguments>
+void ecrireTexte(Remplacement& r, Format<std::type_identity_t<Arguments>...> format,
+                 Arguments... arguments)
+{
+    SortieDescripteur& sortie = r.sortie;
+    std::size_t place = static_cast<std::size_t>(sortie.fin - sortie.curseur);
+    std::size_t n = formater(sortie.curseur, place, format, arguments...);
+    if (n >= place) {
+        if (!faireDeLaPlace(r, n)) {
+            return;
+        }
+        place = static_cast<std::size_t>(sortie.fin - sortie.curseur);
+        n = formater(sortie.curseur, place, format, arguments...);
+    }
+    sortie.curseur += n;
+}

@@ -4,8 +4,6 @@
 #include "entree/flux.h"
 #include "entree/terminal.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -107,17 +105,7 @@ bool saisieAuTerminal()
     return isatty(STDIN_FILENO) == 1;
 }
 
-void ecrireErreur(const char* format, ...)
-{
-    viderSortie();
-    va_list arguments;
-    va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
-    va_end(arguments);
-}
-
 void rapportSysteme(const char* etiquette, int erreur)
 {
-    viderSortie();
-    std::fprintf(stderr, "%s: %s\n", etiquette, std::strerror(erreur));
+    ecrireErreur("%s: %s\n", etiquette, std::strerror(erreur));
 }

@@ -11,8 +11,11 @@
 // is a normal answer.
 #pragma once
 
+#include "entree/ecriture.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 // Ends the run because no more answers can come: writes out standard output
 // and exits with status 0, unless a replacement has been put in place.
@@ -56,9 +59,23 @@ void viderLigne();
 // True when standard input is a terminal (the answers are typed).
 bool saisieAuTerminal();
 
-// Writes on standard error, after writing out standard output.
-void ecrireErreur(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes the text of `format` and its arguments on standard error, after
+// writing out standard output; the whole text has gone out when it returns
+// (standard error keeps nothing back). The formats are those of
+// entree/ecriture.h, checked by the compiler:
+//     ecrireErreur("Attention : %s : enregistrement %d illisible.\n", chemin, n);
+template <typename... Arguments>
+void ecrireErreur(Format<std::type_identity_t<Arguments>...> format, Arguments... arguments);
 
 // The system error report: "<etiquette>: <system text of erreur>\n" on
 // standard error, after writing out standard output.
 void rapportSysteme(const char* etiquette, int erreur);
+
+// ---- Inline part --------------------------------------------------------
+
+template <typename... Arguments>
+void ecrireErreur(Format<std::type_identity_t<Arguments>...> format, Arguments... arguments)
+{
+    viderSortie();
+    ecrireErreurDecoupe(format.texte(), format.morceaux(), arguments...);
+}

@@ -1,22 +1,57 @@
 // The program's own output: the buffer of standard output, and the writer of
-// the formats that did not get room in place in it.
+// the formats that did not get room in place in it or that go to standard
+// error.
 #include "entree/ecriture.h"
 
-#include <cerrno>
+#include "entree/sortie_descripteur.h"
+
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
 namespace {
 
-// The buffer of standard output: [tampon, placeEnSortie.curseur) waits to
+// The buffer of standard output: [tampon, sortieStandard.curseur) waits to
 // be written.
 char tampon[1 << 16];
 
-// Where the output of ecrireDecoupe goes: the buffer, filled to its last
-// byte before it is written out.
+// Where the output of ecrireDecoupe goes: the buffer of standard output,
+// filled to its last byte before it is written out.
 struct VersSortie {
-    void ajouter(const char* octets, std::size_t n) { ecrireSortie(octets, n); }
+    void ajouter(const char* octets, std::size_t n) { ajouterEnSortie(sortieStandard, octets, n); }
+};
+
+// Where the output of ecrireErreurDecoupe goes: stdio's standard error,
+// unbuffered, handed a block at a time. A block is as large as the one stdio
+// formats a call to vfprintf through on an unbuffered stream, so that a text
+// goes out in as many writes as before.
+struct VersErreur {
+    char bloc[8192];
+    std::size_t rempli;
+
+    void ajouter(const char* octets, std::size_t n)
+    {
+        while (n > 0) {
+            std::size_t morceau = sizeof bloc - rempli;
+            if (morceau > n) {
+                morceau = n;
+            }
+            std::memcpy(bloc + rempli, octets, morceau);
+            rempli += morceau;
+            octets += morceau;
+            n -= morceau;
+            if (rempli == sizeof bloc) {
+                envoyer();
+            }
+        }
+    }
+
+    void envoyer()
+    {
+        std::fwrite(bloc, 1, rempli, stderr);
+        rempli = 0;
+    }
 };
 
 // Where the output of formater goes: a bounded text.
@@ -66,45 +101,23 @@ void formaterVers(Cible& cible, const char* format, const Morceau* morceau, va_l
 
 } // namespace
 
-PlaceEnSortie placeEnSortie = {tampon, tampon + sizeof tampon};
+// Ready from the start, so that a text written before initialiserSortie is
+// kept too.
+SortieDescripteur sortieStandard = {tampon, tampon + sizeof tampon, tampon, STDOUT_FILENO, 0};
 
 void initialiserSortie()
 {
-    placeEnSortie.curseur = tampon;
+    commencerSortie(sortieStandard, STDOUT_FILENO, tampon, sizeof tampon);
 }
 
 void ecrireSortie(const char* octets, std::size_t n)
 {
-    for (;;) {
-        const std::size_t place = static_cast<std::size_t>(placeEnSortie.fin - placeEnSortie.curseur);
-        if (n <= place) {
-            std::memcpy(placeEnSortie.curseur, octets, n);
-            placeEnSortie.curseur += n;
-            return;
-        }
-        std::memcpy(placeEnSortie.curseur, octets, place);
-        placeEnSortie.curseur += place;
-        octets += place;
-        n -= place;
-        viderSortie();
-    }
+    ajouterEnSortie(sortieStandard, octets, n);
 }
 
 void viderSortie()
 {
-    const std::size_t rempli = static_cast<std::size_t>(placeEnSortie.curseur - tampon);
-    std::size_t ecrit = 0;
-    while (ecrit < rempli) {
-        ssize_t n = write(STDOUT_FILENO, tampon + ecrit, rempli - ecrit);
-        if (n > 0) {
-            ecrit += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
-    placeEnSortie.curseur = tampon;
+    envoyerSortie(sortieStandard);
 }
 
 char* placeEnTexte(char* texte, std::size_t capacite, std::size_t taille)
@@ -138,4 +151,15 @@ std::size_t formaterDecoupe(char* texte, std::size_t capacite, const char* forma
         texte[cible.longueur < capacite ? cible.longueur : capacite - 1] = '\0';
     }
     return cible.longueur;
+}
+
+void ecrireErreurDecoupe(const char* format, const Morceau* morceaux, ...)
+{
+    VersErreur cible;
+    cible.rempli = 0;
+    va_list arguments;
+    va_start(arguments, morceaux);
+    formaterVers(cible, format, morceaux, arguments);
+    va_end(arguments);
+    cible.envoyer();
 }

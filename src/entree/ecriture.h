@@ -18,8 +18,9 @@
 // same into its text.
 //
 // Two files implement the functions declared here: ecriture.cpp, the
-// program's own, and ecriture_plancher.cpp, the formatting floor, which hands
-// each whole format and its arguments to the C library (vfprintf on stdout,
+// program's own, which writes through entree/sortie_descripteur.h, and
+// ecriture_plancher.cpp, the formatting floor, which hands each whole format
+// and its arguments to the C library (vfprintf on stdout and stderr,
 // vsnprintf): the same bytes, at printf's cost. The benchmark measures
 // against that build.
 #pragma once
@@ -27,6 +28,7 @@
 #include "entree/chiffres.h"
 #include "entree/format.h"
 #include "entree/montant.h"
+#include "entree/sortie_descripteur.h"
 
 #include <cstddef>
 #include <cstring>
@@ -66,16 +68,12 @@ std::size_t formater(char* texte, std::size_t capacite,
 
 // ---- Used by the inline part only ---------------------------------------
 
-// The free room of the buffer of standard output: bytes may be written at
-// [curseur, fin), curseur then moved past them. The inline part writes there
-// when the room holds the longest text a call may make; besides it, only
-// ecriture.cpp touches the room. In the floor build there is none (both
-// stay null: its buffer is stdio's), so every format goes to ecrireDecoupe.
-struct PlaceEnSortie {
-    char* curseur;
-    char* fin;
-};
-extern PlaceEnSortie placeEnSortie;
+// The buffer of standard output. Its free room is [curseur, fin): the inline
+// part writes there when the room holds the longest text a call may make,
+// then moves curseur past it; besides it, only ecriture.cpp touches the
+// buffer. In the floor build there is no room (the pointers stay null: its
+// buffer is stdio's), so every format goes to ecrireDecoupe.
+extern SortieDescripteur sortieStandard;
 
 // The same for formater: `texte` when the text of `capacite` bytes holds
 // `taille` bytes and a terminator, else nullptr (always in the floor, which
@@ -89,6 +87,12 @@ void ecrireDecoupe(const char* format, const Morceau* morceaux, ...);
 // formater, the same way.
 std::size_t formaterDecoupe(char* texte, std::size_t capacite, const char* format,
                             const Morceau* morceaux, ...);
+
+// The text of a format on standard error (ecrireErreur, entree/console.h),
+// the same way, to stdio's stderr, unbuffered: the whole text has gone out
+// when it returns. Standard output is not written out here: the caller does
+// it first.
+void ecrireErreurDecoupe(const char* format, const Morceau* morceaux, ...);
 
 // ---- Inline part --------------------------------------------------------
 
@@ -219,7 +223,7 @@ std::size_t formaterHorsPlace(char* texte, std::size_t capacite, FormatDonne for
 template <typename FormatDonne, typename... Valeurs>
 [[gnu::always_inline]] inline void ecrireValeurs(const FormatDonne& format, Valeurs... valeurs)
 {
-    PlaceEnSortie& place = placeEnSortie;
+    SortieDescripteur& place = sortieStandard;
     if (borneDuTexte(format, valeurs...) <= static_cast<std::size_t>(place.fin - place.curseur)) {
         place.curseur = ecrireEnPlace(place.curseur, format, valeurs...);
         return;
@@ -250,7 +254,7 @@ template <typename... Arguments>
 template <std::size_t N>
 inline void ecrireFixe(const char (&texte)[N])
 {
-    PlaceEnSortie& place = placeEnSortie;
+    SortieDescripteur& place = sortieStandard;
     if (N - 1 <= static_cast<std::size_t>(place.fin - place.curseur)) {
         std::memcpy(place.curseur, texte, N - 1);
         place.curseur += N - 1;

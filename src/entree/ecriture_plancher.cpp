@@ -1,7 +1,7 @@
 // The formatting floor: the output functions of entree/ecriture.h by the C
 // library. Every format goes whole, with its arguments, to vfprintf on
-// stdout or to vsnprintf, through stdio's buffer of the same size as the
-// program's own, written out at the same moments. The same bytes as the
+// stdout or stderr or to vsnprintf; standard output through stdio's buffer
+// of the same size as the program's own, written out at the same moments. The same bytes as the
 // program's own writer, at printf's cost: the tests compare the two builds
 // and the benchmark times them (the executable boutique_vfprintf).
 #include "entree/ecriture.h"
@@ -32,8 +32,9 @@ void viderSortie()
 }
 
 // The buffer is stdio's: no room in place, every format goes to
-// ecrireDecoupe, every fixed text to ecrireSortie.
-PlaceEnSortie placeEnSortie = {nullptr, nullptr};
+// ecrireDecoupe, every fixed text to ecrireSortie. Nothing is written through
+// this one.
+SortieDescripteur sortieStandard = {nullptr, nullptr, nullptr, -1, 0};
 
 // No formatted text is written in place either: formaterDecoupe writes it.
 char* placeEnTexte(char*, std::size_t, std::size_t)
@@ -62,4 +63,12 @@ std::size_t formaterDecoupe(char* texte, std::size_t capacite, const char* forma
     const int n = std::vsnprintf(texte, capacite, format, arguments);
     va_end(arguments);
     return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+void ecrireErreurDecoupe(const char* format, const Morceau* morceaux, ...)
+{
+    va_list arguments;
+    va_start(arguments, morceaux);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
 }

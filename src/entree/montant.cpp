@@ -99,6 +99,9 @@ std::size_t ecrireGrandFlottant(char* texte, std::uint32_t bits)
             return nb + ecrireGrandFlottant(texte + nb, bits);
         }
     }
+    // A finite double that no float holds: the one amount the program leaves
+    // to the C library's formatting. Every amount it shows or saves is a
+    // float's value and never comes here.
     const int n = std::snprintf(texte, TAILLE_MONTANT, "%.2f", valeur);
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
@@ -147,4 +150,19 @@ std::size_t ecrireMontant(char* texte, double valeur)
         return nb + 3;
     }
     return ecrireMontantRare(texte, valeur);
+}
+
+std::size_t ecrireCentimesEnMontant(char* texte, std::int64_t centimes)
+{
+    // The magnitude in unsigned arithmetic, so that the least int64 has one.
+    std::uint64_t grandeur = static_cast<std::uint64_t>(centimes);
+    std::size_t n = 0;
+    if (centimes < 0) {
+        texte[n++] = '-';
+        grandeur = 0 - grandeur;
+    }
+    n += ecrireChiffres(texte + n, grandeur / 100);
+    texte[n] = '.';
+    ecrireDeuxChiffres(texte + n + 1, static_cast<unsigned>(grandeur % 100));
+    return n + 3;
 }

@@ -1,10 +1,15 @@
-// The "%.2f" of every amount the program shows: a float promoted to double,
-// written with two decimals exactly as the C library's printf writes it in
-// the C locale and the default rounding mode, without its cost.
+// The two forms of an amount the program writes, each by one function:
+// - ecrireMontant, the "%.2f" of every amount the program shows: a float
+//   promoted to double, written with two decimals exactly as the C library's
+//   printf writes it in the C locale and the default rounding mode, without
+//   its cost;
+// - ecrireCentimesEnMontant, an amount counted in whole cents, written with
+//   two decimals ("-12.05").
 #pragma once
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 // Room enough for any text ecrireMontant writes, the standard formatting of
 // the largest double included ("-" and 309 digits, ".", 2 decimals).
@@ -37,3 +42,15 @@ inline std::size_t borneMontant(double valeur)
 // Handed over: a finite double that is not a float's value goes to the
 // standard formatting (snprintf "%.2f"). The program passes none.
 std::size_t ecrireMontant(char* texte, double valeur);
+
+// Room enough for any text ecrireCentimesEnMontant writes: "-", the 17
+// digits of the units of the largest count, ".", 2 decimals.
+constexpr std::size_t TAILLE_CENTIMES = 21;
+
+// Writes `centimes` cents as an amount into `texte` (at least
+// TAILLE_CENTIMES bytes, no terminator) and returns the number of bytes
+// written: "-" for a negative count, the units (at least one digit), ".",
+// the two digits of the cents. 0 is "0.00", -5 is "-0.05", -1205 is
+// "-12.05"; every int64, its least included. The digits come from
+// entree/chiffres.h.
+std::size_t ecrireCentimesEnMontant(char* texte, std::int64_t centimes);

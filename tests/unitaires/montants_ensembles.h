@@ -4,6 +4,7 @@
 // whole and every float bit pattern).
 #pragma once
 
+#include "entree/ecriture.h"
 #include "entree/montant.h"
 
 #include <bit>
@@ -17,7 +18,11 @@
 namespace montants {
 
 // The program's text and the C library's for one value; equal only when the
-// text is also within the bound the writer announces for the value.
+// text is also within the bound the writer announces for the value, and when
+// formater writes the same text both ways a data file's row or a report
+// line may take: in place, in room enough for the value's bound, and in room
+// for the text and its terminator only (piece by piece whenever that room is
+// below the bound).
 struct Comparaison {
     bool egal;
     std::string obtenu;
@@ -30,9 +35,14 @@ inline Comparaison comparer(double valeur)
     const std::size_t n = ecrireMontant(obtenu, valeur);
     char attendu[TAILLE_MONTANT + 1];
     const int m = std::snprintf(attendu, sizeof attendu, "%.2f", valeur);
+    char enPlace[TAILLE_MONTANT + 1];
+    const std::size_t nEnPlace = formater(enPlace, sizeof enPlace, "%.2f", valeur);
+    char enMorceaux[TAILLE_MONTANT + 1];
+    const std::size_t nEnMorceaux = formater(enMorceaux, n + 1, "%.2f", valeur);
     Comparaison c;
     c.egal = m >= 0 && n == static_cast<std::size_t>(m) && std::memcmp(obtenu, attendu, n) == 0 &&
-             n <= borneMontant(valeur);
+             n <= borneMontant(valeur) && nEnPlace == n && std::memcmp(enPlace, attendu, n + 1) == 0 &&
+             nEnMorceaux == n && std::memcmp(enMorceaux, attendu, n + 1) == 0;
     if (!c.egal) {
         c.obtenu.assign(obtenu, n);
         c.attendu.assign(attendu, m > 0 ? static_cast<std::size_t>(m) : 0);
