@@ -4,10 +4,10 @@
 #include "donnees/rapport.h"
 #include "donnees/remplacement.h"
 #include "entree/console.h"
+#include "entree/ecriture.h"
 #include "entree/flux.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,8 +164,7 @@ std::int32_t charger(const Genre& genre, std::int32_t capacite, Ranger ranger,
 bool conserverAncienFichier(const char* chemin, int* erreur, Rapport& rapport)
 {
     char base[LONGUEUR_MAX_CHEMIN];
-    int n = std::snprintf(base, sizeof base, "%s.bak", chemin);
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof base) {
+    if (formater(base, sizeof base, "%s.bak", chemin) >= sizeof base) {
         *erreur = ENAMETOOLONG;
         return false;
     }

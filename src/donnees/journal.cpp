@@ -7,6 +7,7 @@
 #include "donnees/verrou.h"
 #include "entree/chiffres.h"
 #include "entree/ecriture.h"
+#include "entree/sortie_descripteur.h"
 
 #include <cerrno>
 #include <cstring>
@@ -158,24 +159,6 @@ void ajouterAPayer(TexteDuJournal& t, float total, float deduction)
     ajouter(t, "%.2f", static_cast<double>(total) - static_cast<double>(deduction));
 }
 
-// Writes the n bytes at `octets` at the end of the file `fd`, through
-// interruptions and short writes. Returns 0 or the error.
-int ecrireALaFin(int fd, const char* octets, std::size_t n)
-{
-    while (n > 0) {
-        ssize_t ecrit = write(fd, octets, n);
-        if (ecrit < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ecrit <= 0) {
-            return ecrit < 0 ? errno : EIO;
-        }
-        octets += ecrit;
-        n -= static_cast<std::size_t>(ecrit);
-    }
-    return 0;
-}
-
 // Appends the record `t` to the journal open for writing, its lock held, as
 // one write, and syncs it. On any failure the file is cut back to the
 // length it had, so that nothing of the record is left. Returns 0 or the
@@ -185,7 +168,8 @@ int ajouterAuJournal(Journal& journal, const TexteDuJournal& t)
     if (t.deborde) {
         return EOVERFLOW; // never met: the text holds the longest record
     }
-    int erreur = ecrireALaFin(journal.fd, t.octets, t.n);
+    // O_APPEND: every write goes to the end, where the lock keeps it.
+    int erreur = ecrireToutSurDescripteur(journal.fd, t.octets, t.n);
     if (erreur == 0 && fsync(journal.fd) != 0) {
         erreur = errno;
     }

@@ -1,5 +1,7 @@
 #include "entree/flux.h"
 
+#include "entree/chiffres.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -250,7 +252,12 @@ T valeurDe(const Resume& r, bool negatif, T (*convertir)(const char*, char**))
     } else if (puissance < -PUISSANCE_BORNEE) {
         puissance = -PUISSANCE_BORNEE;
     }
-    std::snprintf(texte + n, sizeof texte - n, "e%lld", static_cast<long long>(puissance));
+    texte[n++] = 'e';
+    if (puissance < 0) {
+        texte[n++] = '-';
+    }
+    n += ecrireChiffres(texte + n, static_cast<std::uint64_t>(puissance < 0 ? -puissance : puissance));
+    texte[n] = '\0';
     return convertir(texte, nullptr);
 }
 
