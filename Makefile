@@ -6,8 +6,10 @@
 # Each command has a build folder of its own, and each configure states every
 # choice it depends on, so that no cached setting passes from one to another:
 #   build/           make build, run, bench, memoire, montants: optimised,
-#                    program only (the measuring tools when asked),
-#                    warnings shown but never errors (a shop's build);
+#                    the two programs, boutique and boutique-commandes (and
+#                    the measuring tools when make bench, memoire or
+#                    montants asks for them), warnings shown but never
+#                    errors (a shop's build);
 #   build-test/      make test, plain half: warnings are errors, every test;
 #   build-sanitize/  make test, sanitizer half (also used by make fuzz);
 #   build-fuzz/      make fuzz: clang with libFuzzer.
@@ -78,19 +80,24 @@ clean:
 # make bench: scripted sessions of 100,000 and 200,000 answers timed side by
 # side through the optimised program, the formatting floor (the same program
 # with every screen by vfprintf) and cat, each a whole process, the median of
-# 5 runs; answers/s, output bytes/s, how many times slower the floor is (at
-# least 8), the ratio to cat (at most 8), and a check that the cost per
-# answer does not grow with the session's length; then a checkout with the
-# order journal on, on a journal of 10 orders and of 100,000 side by side
-# (at most 1.5 times as long). The measuring tools are in mesures/; the
-# shop's build makes none of them.
+# 5 runs; answers/s, output bytes/s, how many times slower the floor is (goal:
+# at least 8), the ratio to cat (goal: at most 8), and whether the cost per
+# answer grows with the session's length; then a checkout with the order
+# journal on, on a journal of 10 orders and of 100,000 side by side (goal: at
+# most 1.5 times as long). A measurement reports: a figure that misses its
+# goal says "goal missed: ...", and the status is still 0, since the times
+# follow how busy the machine is. The status is 1 when the build or a run
+# fails (a wrong output, a crash), or, with STRICT=1 (or BENCH_STRICT=1 in
+# the environment), when a goal is missed. The measuring tools are in
+# mesures/; make build makes none of them.
 .PHONY: bench
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target boutique_vfprintf generer_session
-	mesures/bench.sh $(BUILD)
+	$(if $(STRICT),BENCH_STRICT=$(STRICT)) mesures/bench.sh $(BUILD)
 
 # make memoire: the optimised program under valgrind on long scripted
-# sessions: no heap allocation, no memory error (about a minute).
+# sessions: no heap allocation, no memory error (a few seconds: 4 to 6 s on
+# a 15-core machine, the build aside).
 .PHONY: memoire
 memoire: build
 	cmake --build $(BUILD) -j $(JOBS) --target generer_session

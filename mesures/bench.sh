@@ -27,15 +27,23 @@
 # BENCH_ESSAIS runs (5 by default).
 #
 # Reports answers per second, output bytes per second, how many times slower
-# the floor is and how many times cat's time the program takes. Exit status 1
-# when the floor build's output differs from the program's; when a session
-# of N answers takes more than 8 times cat's time, or the floor is less than
-# 8 times slower than the program on it; or when the cost per answer grows
-# with the length of the session: the time for 2N answers must stay within
-# 1.6 to 2.4 times the time for N; or when a checkout with the order journal
-# on takes more than 1.5 times as long on a journal of 100,000 orders as on
-# one of 10 (median of BENCH_ESSAIS_CAISSE runs, 21 by default; each journal
-# is copied and synced to the disk before its clock starts).
+# the floor is and how many times cat's time the program takes, each against
+# its goal: on the sessions of N answers, at most 8 times cat's time, and the
+# floor at least 8 times slower than the program; the cost per answer flat
+# with the length of the session (the time for 2N answers within 1.6 to 2.4
+# times the time for N); and a checkout with the order journal on at most 1.5
+# times as long on a journal of 100,000 orders as on one of 10 (median of
+# BENCH_ESSAIS_CAISSE runs, 21 by default; each journal is copied and synced
+# to the disk before its clock starts).
+#
+# A figure that misses its goal is reported on a line of its own, "goal
+# missed: ...", and the summary at the end says how many did; the times
+# depend on how busy the machine is, so the bench still ends with status 0.
+# With BENCH_STRICT=1 (make bench STRICT=1) a missed goal makes the status 1.
+# Whatever the setting, the status is 1 when a run fails: a session that does
+# not end as expected or writes on standard error, a floor build whose output
+# differs from the program's, a timed run that ends with a status other than
+# 0 (a crash), a checkout that does not record its order.
 set -euo pipefail
 
 racine=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,9 +53,13 @@ plancher=$build/boutique_vfprintf
 generateur=$build/mesures/generer_session
 N=${BENCH_REPONSES:-100000}
 ESSAIS=${BENCH_ESSAIS:-5}
-# The targets, on the sessions of N answers.
+# The goals, on the sessions of N answers.
 FOIS_CAT_AU_PLUS=8
 FOIS_PLANCHER_AU_MOINS=8
+# 1: a missed goal makes the status 1; otherwise it is only reported.
+STRICT=${BENCH_STRICT:-0}
+# The goals missed so far.
+manques=0
 
 for f in "$programme" "$plancher" "$generateur"; do
     [ -x "$f" ] || {
@@ -75,13 +87,18 @@ copier() { cat "$1" > /dev/null; }
 microsecondes() { local t=${1/[.,]/}; echo $((10#$t)); }
 
 # chrono COMMANDE...: the wall time of one run, in microseconds, on fresh
-# data files.
+# data files. A run that fails ends the bench (the status of the command
+# substitution that calls it stops the script, under set -e).
 chrono() {
     donneeFraiche
-    local t0 t1
+    local t0 t1 s=0
     t0=$EPOCHREALTIME
-    "$@"
+    "$@" || s=$?
     t1=$EPOCHREALTIME
+    if [ "$s" -ne 0 ]; then
+        echo "bench: a timed run failed with status $s: $*" >&2
+        exit 1
+    fi
     echo $(($(microsecondes "$t1") - $(microsecondes "$t0")))
 }
 
@@ -93,7 +110,6 @@ printf '%-12s %8s %12s %9s %9s %8s %10s %9s %8s %7s\n' \
     session answers "out bytes" "time s" "floor s" "cat s" "answers/s" "out MB/s" "x floor" "x cat"
 
 declare -A reponses octets temps tempsPlancher tempsCat
-statut=0
 for session in client responsable; do
     tailles="$N $((2 * N))"
     for n in $tailles; do
@@ -141,17 +157,18 @@ for session in client responsable; do
                 s, r, o, t / 1e6, p / 1e6, c / 1e6, r / (t / 1e6), o / t, p / t, t / c
             ok = 1
             if (verifier && t / c > cat_max) {
-                printf "  the %s session takes more than %d times as long as cat\n", s, cat_max
+                printf "  goal missed: the %s session takes more than %d times as long as cat (%.1f)\n",
+                    s, cat_max, t / c
                 ok = 0
             }
             if (verifier && p / t < plancher_min) {
-                printf "  the floor is less than %d times slower than the program on the %s session\n",
-                    plancher_min, s
+                printf "  goal missed: the floor is less than %d times slower than the program on the %s session (%.2f)\n",
+                    plancher_min, s, p / t
                 ok = 0
             }
             exit !ok
         }'; then
-            statut=1
+            manques=$((manques + 1))
         fi
     done
     if ! awk -v a="${temps[$N]}" -v b="${temps[$((2 * N))]}" -v ra="${reponses[$N]}" \
@@ -161,8 +178,10 @@ for session in client responsable; do
         ok = r >= 1.6 && r <= 2.4
         printf "  growth: %d answers take %.2f times as long as %d (cost per answer x%.2f): %s\n",
             rb, r, ra, u, ok ? "flat" : "NOT FLAT"
+        if (!ok)
+            printf "  goal missed: the cost per answer is not flat (%.2f, not within 1.6 to 2.4)\n", r
         exit !ok
-    }'; then statut=1; fi
+    }'; then manques=$((manques + 1)); fi
 done
 
 # The checkout with the order journal on: one short client session (a line,
@@ -216,6 +235,18 @@ if ! awk -v p="$petit" -v g="$grand" -v np=$COMMANDES_PETIT -v ng="$COMMANDES_GR
     ok = r <= 1.5
     printf "checkout with the journal on: %d orders %.2f ms, %d orders %.2f ms (x%.2f): %s\n",
         np, p / 1e3, ng, g / 1e3, r, ok ? "flat" : "GROWS"
+    if (!ok)
+        printf "  goal missed: the checkout takes more than 1.5 times as long on %d orders (%.2f)\n",
+            ng, r
     exit !ok
-}'; then statut=1; fi
-exit $statut
+}'; then manques=$((manques + 1)); fi
+
+if [ "$manques" -eq 0 ]; then
+    echo "bench: every goal met"
+elif [ "$STRICT" = 1 ]; then
+    echo "bench: $manques goal(s) missed (BENCH_STRICT=1: status 1)"
+    exit 1
+else
+    echo "bench: $manques goal(s) missed (reported only; BENCH_STRICT=1 or make bench STRICT=1 makes it status 1)"
+fi
+exit 0

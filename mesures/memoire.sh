@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Memory check (make memoire): the program makes no heap allocation of its
 # own (the tables, the cart and the buffers are fixed storage). Not part of
-# the test command: it runs under valgrind and takes about a minute.
+# the test command: it runs under valgrind and takes a few seconds (4 to 6 s
+# on a 15-core machine, the build aside).
 #
 #   mesures/memoire.sh [BUILD_DIR]     (default: build; make memoire builds
 #                                       what it needs)

@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-const char USAGE[] = "Usage : boutique-commandes [retirer N | jour [AAAA-MM-JJ]]\n"
+const char USAGE[] = "Utilisation : boutique-commandes [retirer N | jour [AAAA-MM-JJ]]\n"
                      "Aide : boutique-commandes --help\n";
 
 const char VERSION[] = "boutique-commandes 1.0\n";
 
 const char AIDE[] =
-    "Usage : boutique-commandes [retirer N | jour [AAAA-MM-JJ]]\n"
+    "Utilisation : boutique-commandes [retirer N | jour [AAAA-MM-JJ]]\n"
     "Le comptoir des commandes de la boutique. Lancez-le depuis le dossier de la\n"
     "boutique, celui qui contient donnee/, comme boutique.\n"
     "\n"

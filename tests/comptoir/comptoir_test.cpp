@@ -100,11 +100,11 @@ const std::string BLOC_2 = "\n"
                            "                             À encaisser :           20.00\n";
 const std::string LISTE_EXEMPLE = "Commandes à remettre : 1\n" + BLOC_2;
 
-const std::string USAGE = "Usage : boutique-commandes [retirer N | jour [AAAA-MM-JJ]]\n"
+const std::string USAGE = "Utilisation : boutique-commandes [retirer N | jour [AAAA-MM-JJ]]\n"
                           "Aide : boutique-commandes --help\n";
 
 const std::string AIDE =
-    "Usage : boutique-commandes [retirer N | jour [AAAA-MM-JJ]]\n"
+    "Utilisation : boutique-commandes [retirer N | jour [AAAA-MM-JJ]]\n"
     "Le comptoir des commandes de la boutique. Lancez-le depuis le dossier de la\n"
     "boutique, celui qui contient donnee/, comme boutique.\n"
     "\n"
