@@ -103,27 +103,21 @@ const std::string LISTE_EXEMPLE = "Commandes à remettre : 1\n" + BLOC_2;
 const std::string USAGE = "Utilisation : boutique-commandes [retirer N | jour [AAAA-MM-JJ]]\n"
                           "Aide : boutique-commandes --help\n";
 
-const std::string AIDE =
-    "Utilisation : boutique-commandes [retirer N | jour [AAAA-MM-JJ]]\n"
-    "Le comptoir des commandes de la boutique. Lancez-le depuis le dossier de la\n"
-    "boutique, celui qui contient donnee/, comme boutique.\n"
-    "\n"
-    "  boutique-commandes          les commandes à remettre, la plus ancienne en\n"
-    "                              premier : lignes, total, cagnotte déduite et\n"
-    "                              montant à encaisser\n"
-    "  retirer N                   note que la commande n° N a été remise\n"
-    "  jour [AAAA-MM-JJ]           le bilan d'une journée (aujourd'hui par\n"
-    "                              défaut) : commandes, total, cagnotte déduite,\n"
-    "                              montant à encaisser, commandes encore à remettre\n"
-    "  --help                      affiche cette aide\n"
-    "  --version                   affiche la version\n"
-    "\n"
-    "Le journal donnee/commandes.txt doit exister : touch donnee/commandes.txt\n"
-    "l'active.\n"
-    "\n"
-    "Statut de sortie : 0 si tout va bien ; 1 en cas de problème (pas de donnee/,\n"
-    "journal absent ou illisible, commande inconnue ou déjà retirée, retrait non\n"
-    "enregistré) ; 2 si la ligne de commande est fausse.\n";
+// The help as docs/comptoir.md shows it: the block under its heading "The
+// help", so that the page and the program cannot drift apart.
+std::string aideDeLaDoc()
+{
+    const std::string page = lireFichier(BOUTIQUE_DOC_COMPTOIR);
+    const std::size_t titre = page.find("## The help: `boutique-commandes --help`");
+    const std::size_t debut = page.find("```text\n", titre);
+    const std::size_t fin = page.find("\n```\n", debut);
+    if (titre == std::string::npos || debut == std::string::npos || fin == std::string::npos) {
+        return "(no help block in " BOUTIQUE_DOC_COMPTOIR ")";
+    }
+    return page.substr(debut + 8, fin + 1 - (debut + 8));
+}
+
+const std::string AIDE = aideDeLaDoc();
 
 const std::string JOURNAL_ETEINT = "Le journal des commandes n'est pas activé : donnee/commandes.txt n'existe pas.\n"
                                    "Pour l'activer : touch donnee/commandes.txt\n";
