@@ -7,9 +7,6 @@
 
 #include <cstdint>
 
-// Share of a line's price credited to the kitty.
-constexpr double TAUX_CAGNOTTE = 0.1;
-
 // The kitty after crediting TAUX_CAGNOTTE of `montant`: cagnotte + 0.1 x
 // montant, one fused multiply-add in double precision, rounded to a float.
 float cagnotte_creditee(float cagnotte, float montant);

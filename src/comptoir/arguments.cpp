@@ -4,13 +4,15 @@
 
 #include <cstring>
 
-const char USAGE[] = "Utilisation : boutique-commandes [retirer N | jour [AAAA-MM-JJ]]\n"
+const char USAGE[] = "Utilisation : boutique-commandes [jour [AAAA-MM-JJ]]\n"
+                     "              boutique-commandes retirer|prete|annuler|annuler-retrait N\n"
                      "Aide : boutique-commandes --help\n";
 
 const char VERSION[] = "boutique-commandes 1.0\n";
 
 const char AIDE[] =
-    "Utilisation : boutique-commandes [retirer N | jour [AAAA-MM-JJ]]\n"
+    "Utilisation : boutique-commandes [jour [AAAA-MM-JJ]]\n"
+    "              boutique-commandes retirer|prete|annuler|annuler-retrait N\n"
     "Le comptoir des commandes de la boutique. Lancez-le depuis le dossier de la\n"
     "boutique, celui qui contient donnee/, comme boutique.\n"
     "\n"
@@ -18,6 +20,11 @@ const char AIDE[] =
     "                              premier : lignes, total, cagnotte déduite et\n"
     "                              montant à encaisser\n"
     "  retirer N                   note que la commande n° N a été remise\n"
+    "  prete N                     note que la commande n° N est prête\n"
+    "  annuler N                   annule la commande n° N, pas encore remise, et\n"
+    "                              remet la cagnotte du client comme sans elle\n"
+    "  annuler-retrait N           annule le retrait de la commande n° N, noté\n"
+    "                              par erreur\n"
     "  jour [AAAA-MM-JJ]           le bilan d'une journée (aujourd'hui par\n"
     "                              défaut) : commandes, total, cagnotte déduite,\n"
     "                              montant à encaisser, commandes encore à remettre\n"
@@ -104,9 +111,23 @@ void lireArguments(int argc, const char* const argv[], Demande& d)
     if (nbMots == 0) {
         return;
     }
-    if (std::strcmp(mots[0], "retirer") == 0) {
+    // The commands about one order, and the number they take.
+    static constexpr struct {
+        const char* mot;
+        Action action;
+    } commandesDUneCommande[] = {
+        {"retirer", Action::Retirer},
+        {"prete", Action::Prete},
+        {"annuler", Action::Annuler},
+        {"annuler-retrait", Action::AnnulerRetrait},
+    };
+    for (const auto& c : commandesDUneCommande) {
+        if (std::strcmp(mots[0], c.mot) != 0) {
+            continue;
+        }
         if (nbMots == 1) {
-            erreur(d, "retirer attend un numéro de commande", "");
+            Texte& t = erreur(d, c.mot);
+            ajouter(t, " attend un numéro de commande\n");
         } else if (!lireNumero(mots[1], d.numero)) {
             Texte& t = erreur(d, "numéro de commande invalide : ");
             ajouter(t, mots[1]);
@@ -116,9 +137,11 @@ void lireArguments(int argc, const char* const argv[], Demande& d)
         } else if (nbMots > 2) {
             erreur(d, "argument en trop : ", mots[2]);
         } else {
-            d.action = Action::Retirer;
+            d.action = c.action;
         }
-    } else if (std::strcmp(mots[0], "jour") == 0) {
+        return;
+    }
+    if (std::strcmp(mots[0], "jour") == 0) {
         if (nbMots > 1 && !estDate(mots[1], std::strlen(mots[1]))) {
             Texte& t = erreur(d, "date invalide : ");
             ajouter(t, mots[1]);

@@ -1,6 +1,9 @@
 // The counter's command line:
 //   boutique-commandes                  the orders still to hand over
 //   boutique-commandes retirer N        order N was handed over
+//   boutique-commandes prete N          order N is prepared
+//   boutique-commandes annuler N        order N is cancelled, its kitty set back
+//   boutique-commandes annuler-retrait N  the hand-over of order N is undone
 //   boutique-commandes jour [AAAA-MM-JJ] a day's figures (today by default)
 //   boutique-commandes --help | --version
 // An argument beginning with '-' is an option; the first option decides:
@@ -12,11 +15,11 @@
 
 #include <cstdint>
 
-enum class Action { Lister, Retirer, Jour, Aide, Version, Erreur };
+enum class Action { Lister, Retirer, Prete, Annuler, AnnulerRetrait, Jour, Aide, Version, Erreur };
 
 struct Demande {
     Action action;
-    std::uint64_t numero;           // Retirer: from 1 to NUMERO_SUIVI_MAX
+    std::uint64_t numero;           // an order's command: from 1 to NUMERO_SUIVI_MAX
     bool dateDonnee;                // Jour: a date was given
     char date[LONGUEUR_DATE + 1];   // Jour: that date
     Texte erreur;                   // Erreur: the line that says what is wrong

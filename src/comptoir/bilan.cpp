@@ -19,6 +19,8 @@ struct ChiffresDuJour {
     Somme total;
     Somme deduction;
     Somme aPayer;
+    std::uint64_t annulees; // the day's orders cancelled since, left out of the above
+    Somme totalAnnule;
 };
 
 // "<libellé><spaces><valeur>\n", LARGEUR_BILAN columns.
@@ -52,6 +54,7 @@ void imprimerSomme(Impression& impression, const char* libelle, const Somme& som
 // Total :                    95.00
 // Cagnotte déduite :          4.90
 // À encaisser :              90.10
+// Annulées :             1 (24.90)   (only when the day has cancelled orders)
 // Encore à remettre :            1
 void imprimerBilan(Impression& impression, const char* date, const ChiffresDuJour& b)
 {
@@ -65,6 +68,17 @@ void imprimerBilan(Impression& impression, const char* date, const ChiffresDuJou
     imprimerSomme(impression, "Total :", b.total);
     imprimerSomme(impression, "Cagnotte déduite :", b.deduction);
     imprimerSomme(impression, "À encaisser :", b.aPayer);
+    if (b.annulees > 0) {
+        // "Annulées :" and "<count> (<their total>)"
+        Texte valeur;
+        vider(valeur);
+        ajouterNombre(valeur, b.annulees);
+        ajouter(valeur, " (");
+        char texte[TAILLE_MONTANT];
+        ajouter(valeur, texte, ecrireSomme(texte, b.totalAnnule));
+        ajouter(valeur, ")");
+        imprimerChiffre(impression, "Annulées :", valeur.octets, valeur.n);
+    }
     imprimerNombre(impression, "Encore à remettre :", b.aRemettre);
 }
 
@@ -89,19 +103,26 @@ int bilanDuJour(Impression& impression, Consultation& lecture, const char* date)
         signalerLecture(impression, erreur);
         return 1;
     }
-    ChiffresDuJour b{0, 0, {}, {}, {}};
+    ChiffresDuJour b{0, 0, {}, {}, {}, 0, {}};
+    commencerSomme(b.totalAnnule);
     commencerSomme(b.total);
     commencerSomme(b.deduction);
     commencerSomme(b.aPayer);
     bool lu = premiereLecture(lecture, journal.fd, journal.taille, &impression, 0);
     if (lu) {
         commencerSecondeLecture(lecture);
-        bool aRemettre;
-        while (commandeSuivante(lecture, aRemettre)) {
+        Verdict verdict;
+        while (commandeSuivante(lecture, verdict)) {
             const CommandeLue& c = lecture.lu.commande;
-            if (std::memcmp(c.heure, date, LONGUEUR_DATE) == 0) {
+            if (std::memcmp(c.heure, date, LONGUEUR_DATE) != 0) {
+                continue;
+            }
+            if (verdict == Verdict::Annulee || verdict == Verdict::AnnuleeEchec) {
+                ++b.annulees;
+                ajouterMontant(b.totalAnnule, c.total);
+            } else {
                 ++b.commandes;
-                b.aRemettre += aRemettre ? 1 : 0;
+                b.aRemettre += verdict == Verdict::ARemettre || verdict == Verdict::Prete ? 1 : 0;
                 ajouterMontant(b.total, c.total);
                 ajouterMontant(b.deduction, c.deduction);
                 ajouterMontant(b.aPayer, c.aPayer);

@@ -1,4 +1,4 @@
-// The counter's three commands. Each returns the program's exit status: 0,
+// The counter's commands. Each returns the program's exit status: 0,
 // or 1 when it could not do what was asked (it said why on standard error).
 // Each reads the journal through `consultation`, the counter's one reading
 // (comptoir/lectures.h), which main keeps in static storage: its 1.2 MB do
@@ -18,6 +18,30 @@ int listerCommandes(Impression& impression, Consultation& consultation);
 // that it exists and is still to hand over, then appends its `retrait`
 // record. Prints what it did once the lock is released.
 int retirerCommande(Impression& impression, Consultation& consultation, std::uint64_t numero);
+
+// Records that order `numero` is prepared and waits for its car (`prete`):
+// under the locks, when it is a whole order of its own number, still to
+// prepare. Prints what it did once the locks are released.
+int preparerCommande(Impression& impression, Consultation& consultation, std::uint64_t numero);
+
+// Undoes the last hand-over of order `numero`, recorded by mistake
+// (`annulation-retrait`): the order goes back to its state before it.
+int annulerRetrait(Impression& impression, Consultation& consultation, std::uint64_t numero);
+
+// Cancels order `numero`, not handed over, and sets its client's kitty back
+// to what it would be had the order never been made (`annulation`, then the
+// client file; `correction-echouee` when that save fails).
+int annulerCommande(Impression& impression, Consultation& consultation, std::uint64_t numero);
+
+// Says on standard error why an order in state `etat` is refused, as the
+// commands that change an order's state say it ("... : rien n'est
+// enregistré."); `heureRetrait`, the time of its last hand-over.
+void refuserSelonLEtat(Impression& impression, std::uint64_t numero, EtatDeCommande etat,
+                       const char* heureRetrait);
+
+// "<quoi> : donnee/commandes.txt (<text of erreur>).\n", or "<quoi> : l'heure
+// locale est inconnue.\n".
+void signalerNonEnregistre(Impression& impression, const char* quoi, int erreur);
 
 // The figures of the day `date` ("AAAA-MM-JJ"; nullptr: today, local time).
 // Reads without the lock.

@@ -17,13 +17,54 @@ void debutAnomalie(Texte& t, std::uint64_t ligne)
     ajouter(t, " : ");
 }
 
+// The word a report names a record of what became of an order by.
+const char* quoi(GenreDEnregistrement genre)
+{
+    switch (genre) {
+    case GenreDEnregistrement::Prete:
+        return "préparation";
+    case GenreDEnregistrement::Annulation:
+        return "annulation";
+    case GenreDEnregistrement::CorrectionEchouee:
+        return "échec de correction";
+    case GenreDEnregistrement::AnnulationRetrait:
+        return "annulation de retrait";
+    default:
+        return "retrait";
+    }
+}
+
+// What a report says the order was, for a record that contradicts it.
+const char* etatContredit(Note note)
+{
+    switch (note) {
+    case Note::DejaPrete:
+        return "déjà prête";
+    case Note::DejaRemise:
+        return "déjà retirée";
+    case Note::Annulee:
+        return "annulée";
+    case Note::DejaAnnulee:
+        return "déjà annulée";
+    case Note::PasRemise:
+        return "pas retirée";
+    case Note::PasAnnulee:
+        return "pas annulée";
+    case Note::NumeroEnDouble:
+        return "en double";
+    default:
+        return "inconnue";
+    }
+}
+
 // Reports what the first reading found wrong with the record just read
 // (nothing for a whole one that counted).
 void rapporter(Impression& impression, const EnregistrementLu& lu, Note note)
 {
     Texte t;
     debutAnomalie(t, lu.ligne);
-    const std::uint64_t numero = lu.genre == GenreDEnregistrement::Retrait ? lu.retrait.numero : lu.commande.numero;
+    const bool commande = lu.genre == GenreDEnregistrement::Commande;
+    const std::uint64_t numero = commande ? lu.commande.numero : lu.evenement.numero;
     switch (lu.genre) {
     case GenreDEnregistrement::Abime:
         ajouter(t, "enregistrement abîmé, ignoré.\n");
@@ -37,11 +78,12 @@ void rapporter(Impression& impression, const EnregistrementLu& lu, Note note)
         ajouterNombre(t, static_cast<std::uint64_t>(lu.trouvees));
         ajouter(t, "), ignorée.\n");
         break;
-    case GenreDEnregistrement::Commande:
-    case GenreDEnregistrement::Retrait:
+    case GenreDEnregistrement::Fin:
+        return;
+    default:
         switch (note) {
         case Note::Nouvelle:
-        case Note::Remise:
+        case Note::Appliquee:
             return;
         case Note::EnDouble:
             ajouter(t, "numéro de commande ");
@@ -64,20 +106,17 @@ void rapporter(Impression& impression, const EnregistrementLu& lu, Note note)
             ajouterNombre(t, NUMERO_SUIVI_MAX);
             ajouter(t, ", le plus grand que suit le comptoir : ignoré.\n");
             break;
-        case Note::Inconnue:
-            ajouter(t, "retrait de la commande ");
+        default:
+            // "<quoi> de la commande N, <état> : ignoré."
+            ajouter(t, quoi(lu.genre));
+            ajouter(t, " de la commande ");
             ajouterNombre(t, numero);
-            ajouter(t, ", inconnue : ignoré.\n");
-            break;
-        case Note::DejaRemise:
-            ajouter(t, "retrait de la commande ");
-            ajouterNombre(t, numero);
-            ajouter(t, ", déjà retirée : ignoré.\n");
+            ajouter(t, ", ");
+            ajouter(t, etatContredit(note));
+            ajouter(t, " : ignoré.\n");
             break;
         }
         break;
-    case GenreDEnregistrement::Fin:
-        return;
     }
     signaler(impression, t);
 }
@@ -91,6 +130,7 @@ bool premiereLecture(Consultation& lecture, int fd, off_t taille, Impression* ra
     lecture.erreur = 0;
     lecture.numeroSuivi = numeroSuivi;
     lecture.heureRetrait[0] = '\0';
+    lecture.commandeSuivieLue = false;
     commencerNumeros(lecture.suivi);
     if (fd < 0) {
         return true;
@@ -99,21 +139,27 @@ bool premiereLecture(Consultation& lecture, int fd, off_t taille, Impression* ra
     EnregistrementLu& lu = lecture.lu;
     for (;;) {
         Note note = Note::Nouvelle;
-        switch (lireEnregistrement(lecture.journal, lu, &lecture.erreur)) {
+        const GenreDEnregistrement genre = lireEnregistrement(lecture.journal, lu, &lecture.erreur);
+        switch (genre) {
         case GenreDEnregistrement::Fin:
             lecture.finUtile = lecture.journal.finUtile;
             return lecture.erreur == 0;
         case GenreDEnregistrement::Commande:
             note = noterCommande(lecture.suivi, lu.commande.numero);
-            break;
-        case GenreDEnregistrement::Retrait:
-            note = noterRetrait(lecture.suivi, lu.retrait.numero);
-            if (note == Note::Remise && lu.retrait.numero == numeroSuivi) {
-                std::memcpy(lecture.heureRetrait, lu.retrait.heure, sizeof lu.retrait.heure);
+            if (note == Note::Nouvelle && numeroSuivi != 0 && lu.commande.numero == numeroSuivi) {
+                lecture.commandeSuivie = lu.commande;
+                lecture.commandeSuivieLue = true;
             }
             break;
         case GenreDEnregistrement::Abime:
         case GenreDEnregistrement::Incomplete:
+            break;
+        default:
+            note = noterEvenement(lecture.suivi, genre, lu.evenement.numero);
+            if (genre == GenreDEnregistrement::Retrait && note == Note::Appliquee &&
+                lu.evenement.numero == numeroSuivi) {
+                std::memcpy(lecture.heureRetrait, lu.evenement.heure, sizeof lu.evenement.heure);
+            }
             break;
         }
         if (rapport != nullptr) {
@@ -129,7 +175,7 @@ void commencerSecondeLecture(Consultation& lecture)
     }
 }
 
-bool commandeSuivante(Consultation& lecture, bool& aRemettreEncore)
+bool commandeSuivante(Consultation& lecture, Verdict& verdict)
 {
     if (lecture.fd < 0) {
         return false;
@@ -138,21 +184,17 @@ bool commandeSuivante(Consultation& lecture, bool& aRemettreEncore)
         switch (lireEnregistrement(lecture.journal, lecture.lu, &lecture.erreur)) {
         case GenreDEnregistrement::Fin:
             return false;
-        case GenreDEnregistrement::Commande: {
+        case GenreDEnregistrement::Commande:
             // An order the first reading left out (a number beyond the
             // greatest followed, or used twice beyond the doubles followed,
             // reported there) is left out here too, so that the list, a
             // day's figures and a hand-over count the same orders.
-            const Verdict verdict = revoir(lecture.suivi, lecture.lu.commande.numero);
-            if (verdict == Verdict::Omise) {
-                break;
+            verdict = revoir(lecture.suivi, lecture.lu.commande.numero);
+            if (verdict != Verdict::Omise) {
+                return true;
             }
-            aRemettreEncore = verdict == Verdict::ARemettre;
-            return true;
-        }
-        case GenreDEnregistrement::Retrait:
-        case GenreDEnregistrement::Abime:
-        case GenreDEnregistrement::Incomplete:
+            break;
+        default:
             break;
         }
     }

@@ -1,6 +1,6 @@
 // The counter's two readings of the journal (comptoir/suivi.h): the first
 // notes every record and reports what is wrong, the second hands the whole
-// orders over one by one, each with whether it is still to hand over.
+// orders over one by one, each with what became of it.
 //
 // The second reading stops where the first one's whole records ended, so
 // that both see the same orders even when a checkout appends to the journal
@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <sys/types.h>
 
-// Everything a reading needs, in fixed storage (about 1.2 MB, the most of
-// it the two bits per order number of `suivi`).
+// Everything a reading needs, in fixed storage (about 2.2 MB, the most of
+// it the four bits per order number of `suivi`).
 struct Consultation {
     LectureJournal journal;
     EnregistrementLu lu;
@@ -24,9 +24,11 @@ struct Consultation {
     off_t finUtile;      // where the first reading's whole records end
     int erreur;          // a read error, 0 when none
     // For one order number (`numeroSuivi`, 0 for none): the time of the
-    // last `retrait` that counted for it.
+    // last `retrait` that counted for it, and its first whole order.
     std::uint64_t numeroSuivi;
     char heureRetrait[LONGUEUR_HEURE + 1];
+    bool commandeSuivieLue;
+    CommandeLue commandeSuivie;
 };
 
 // The first reading of the journal open on `fd` (-1: nothing in it), its
@@ -41,6 +43,6 @@ bool premiereLecture(Consultation& lecture, int fd, off_t taille, Impression* ra
 void commencerSecondeLecture(Consultation& lecture);
 
 // The next whole order of the second reading, in lecture.lu.commande, and
-// whether it is still to hand over. False at the end, or on a read error
-// (lecture.erreur).
-bool commandeSuivante(Consultation& lecture, bool& aRemettre);
+// what it is (never Verdict::Omise: those are passed over). False at the
+// end, or on a read error (lecture.erreur).
+bool commandeSuivante(Consultation& lecture, Verdict& verdict);

@@ -47,14 +47,15 @@ void imprimerTotal(Impression& impression, const char* libelle, const Montant& m
     imprimer(impression, t);
 }
 
-// One order, after a blank line:
+// One order, after a blank line (a prepared one's first line ends with
+// " (prête)"):
 //   Commande n° 1 : client 1234, le 2026-12-25 à 11:02:03
 //       Référence     Quantité   Prix unitaire      Prix ligne
 //             101           10            1.50           15.00
 //                                     Total :           15.00
 //                          Cagnotte déduite :            0.00
 //                               À encaisser :           15.00
-void imprimerCommande(Impression& impression, const CommandeLue& c)
+void imprimerCommande(Impression& impression, const CommandeLue& c, bool prete)
 {
     Texte t;
     vider(t);
@@ -66,7 +67,7 @@ void imprimerCommande(Impression& impression, const CommandeLue& c)
     ajouter(t, c.heure, LONGUEUR_DATE);
     ajouter(t, " à ");
     ajouter(t, c.heure + LONGUEUR_DATE + 1, 8);
-    ajouter(t, "\n");
+    ajouter(t, prete ? " (prête)\n" : "\n");
     ajouterColonne(t, "Référence", std::strlen("Référence"), COLONNE_REFERENCE);
     ajouterColonne(t, "Quantité", std::strlen("Quantité"), COLONNE_QUANTITE);
     ajouterColonne(t, "Prix unitaire", std::strlen("Prix unitaire"), COLONNE_PRIX);
@@ -104,27 +105,42 @@ int listerCommandes(Impression& impression, Consultation& lecture)
     int statut = 0;
     if (!premiereLecture(lecture, journal.fd, journal.taille, &impression, 0)) {
         signalerLecture(impression, lecture.erreur);
-        statut = 1;
-    } else if (lecture.suivi.aRemettre == 0) {
+        fermerJournal(journal);
+        return 1;
+    }
+    Texte t;
+    if (lecture.suivi.aRemettre == 0) {
         imprimer(impression, "Aucune commande à remettre.\n");
     } else {
-        Texte t;
         vider(t);
         ajouter(t, "Commandes à remettre : ");
         ajouterNombre(t, lecture.suivi.aRemettre);
         ajouter(t, "\n");
         imprimer(impression, t);
-        commencerSecondeLecture(lecture);
-        bool aRemettre;
-        while (commandeSuivante(lecture, aRemettre)) {
-            if (aRemettre) {
-                imprimerCommande(impression, lecture.lu.commande);
-            }
+    }
+    // The orders to hand over and, where they stand, the cancelled ones
+    // whose kitty is still to correct, each after a blank line.
+    commencerSecondeLecture(lecture);
+    Verdict verdict;
+    while (commandeSuivante(lecture, verdict)) {
+        const CommandeLue& c = lecture.lu.commande;
+        if (verdict == Verdict::ARemettre || verdict == Verdict::Prete) {
+            imprimerCommande(impression, c, verdict == Verdict::Prete);
+        } else if (verdict == Verdict::AnnuleeEchec) {
+            vider(t);
+            ajouter(t, "\nCommande n° ");
+            ajouterNombre(t, c.numero);
+            ajouter(t, " annulée : la cagnotte du client ");
+            ajouterEntier(t, c.client);
+            ajouter(t, " n'est pas corrigée, relancez boutique-commandes annuler ");
+            ajouterNombre(t, c.numero);
+            ajouter(t, ".\n");
+            imprimer(impression, t);
         }
-        if (lecture.erreur != 0) {
-            signalerLecture(impression, lecture.erreur);
-            statut = 1;
-        }
+    }
+    if (lecture.erreur != 0) {
+        signalerLecture(impression, lecture.erreur);
+        statut = 1;
     }
     fermerJournal(journal);
     return statut;

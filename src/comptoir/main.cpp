@@ -52,6 +52,15 @@ int main(int argc, char** argv)
     case Action::Retirer:
         statut = retirerCommande(impression, consultation, demande.numero);
         break;
+    case Action::Prete:
+        statut = preparerCommande(impression, consultation, demande.numero);
+        break;
+    case Action::Annuler:
+        statut = annulerCommande(impression, consultation, demande.numero);
+        break;
+    case Action::AnnulerRetrait:
+        statut = annulerRetrait(impression, consultation, demande.numero);
+        break;
     case Action::Jour:
         statut = bilanDuJour(impression, consultation, demande.dateDonnee ? demande.date : nullptr);
         break;

@@ -2,9 +2,8 @@
 #include "comptoir/acces.h"
 #include "comptoir/commandes.h"
 #include "comptoir/lectures.h"
+#include "comptoir/tenue.h"
 #include "donnees/journal.h"
-#include "donnees/chemins.h"
-#include "donnees/verrou.h"
 
 #include <cerrno>
 #include <cstring>
@@ -16,6 +15,7 @@ enum class Issue {
     Enregistre,   // the retrait record is written and synced
     Inexistante,  // no whole order has this number
     DejaRetiree,  // every order with this number was handed over
+    Annulee,      // the order was cancelled
     Lecture,      // the journal could not be read (erreur)
     Ecriture,     // the record could not be written (erreur, the local time
                   // unknown included): nothing is left of it
@@ -31,39 +31,39 @@ struct Resultat {
 };
 
 // Reads the journal and, when order `numero` is still to hand over, appends
-// its retrait. Run under the save lock, the journal open under its own;
-// says nothing.
+// its retrait, under the locks; says nothing.
 void retirerSousVerrou(Consultation& lecture, std::uint64_t numero, Resultat& r)
 {
-    Journal journal;
-    r.erreur = ouvrirJournal(journal, AccesJournal::Ecriture);
+    Tenue tenue;
+    r.erreur = tenirEtLire(tenue, lecture, numero);
     if (r.erreur != 0) {
         r.issue = Issue::Lecture;
         return;
     }
-    if (!premiereLecture(lecture, journal.fd, journal.taille, nullptr, numero)) {
-        r.issue = Issue::Lecture;
-        r.erreur = lecture.erreur;
-        fermerJournal(journal);
-        return;
-    }
+    const EtatDeCommande etat = etatDeCommande(lecture.suivi, numero);
     std::uint32_t commandes;
     std::uint32_t restantes;
     etatDuNumero(lecture.suivi, numero, commandes, restantes);
+    if (etat == EtatDeCommande::Annulee || etat == EtatDeCommande::AnnuleeEchec) {
+        r.issue = Issue::Annulee;
+        relacher(tenue);
+        return;
+    }
     if (commandes == 0 || restantes == 0) {
         r.issue = commandes == 0 ? Issue::Inexistante : Issue::DejaRetiree;
         std::memcpy(r.heureRetrait, lecture.heureRetrait, sizeof r.heureRetrait);
-        fermerJournal(journal);
+        relacher(tenue);
         return;
     }
     r.restantes = restantes - 1;
 
     // The order this retrait counts for: the oldest still to hand over.
     commencerSecondeLecture(lecture);
-    bool aRemettre;
+    Verdict verdict;
     bool trouvee = false;
-    while (!trouvee && commandeSuivante(lecture, aRemettre)) {
-        if (aRemettre && lecture.lu.commande.numero == numero) {
+    while (!trouvee && commandeSuivante(lecture, verdict)) {
+        if ((verdict == Verdict::ARemettre || verdict == Verdict::Prete) &&
+            lecture.lu.commande.numero == numero) {
             r.client = lecture.lu.commande.client;
             r.aPayer = lecture.lu.commande.aPayer;
             trouvee = true;
@@ -72,12 +72,12 @@ void retirerSousVerrou(Consultation& lecture, std::uint64_t numero, Resultat& r)
     if (!trouvee) {
         r.issue = Issue::Lecture;
         r.erreur = lecture.erreur != 0 ? lecture.erreur : EIO;
-        fermerJournal(journal);
+        relacher(tenue);
         return;
     }
-    r.erreur = inscrireRetrait(journal, numero);
+    r.erreur = inscrireEvenement(tenue.journal, Inscription::Retrait, numero);
     r.issue = r.erreur == 0 ? Issue::Enregistre : Issue::Ecriture;
-    fermerJournal(journal);
+    relacher(tenue);
 }
 
 void ajouterNumero(Texte& t, const char* avant, std::uint64_t numero)
@@ -99,7 +99,7 @@ int dire(Impression& impression, std::uint64_t numero, const Resultat& r)
         ajouter(t, ", à encaisser ");
         ajouter(t, r.aPayer.texte, r.aPayer.longueur);
         ajouter(t, ".\n");
-        imprimer(impression, t);
+        confirmer(impression, t, "le retrait");
         if (r.restantes > 0) {
             ajouterNumero(t, "Attention : le numéro ", numero);
             ajouter(t, " est en double : il reste ");
@@ -125,6 +125,10 @@ int dire(Impression& impression, std::uint64_t numero, const Resultat& r)
         ajouter(t, " à ");
         ajouter(t, r.heureRetrait + LONGUEUR_DATE + 1, 8);
         ajouter(t, " : aucun retrait enregistré.\n");
+        break;
+    case Issue::Annulee:
+        ajouterNumero(t, "La commande n° ", numero);
+        ajouter(t, " est annulée : aucun retrait enregistré.\n");
         break;
     case Issue::Lecture:
         signalerLecture(impression, r.erreur);
@@ -153,12 +157,7 @@ int retirerCommande(Impression& impression, Consultation& lecture, std::uint64_t
     if (!journalEnService(impression)) {
         return 1;
     }
-    Cible cible;
-    resoudre(cible, FICHIER_COMMANDES);
     Resultat resultat;
-    Verrou verrou;
-    prendreVerrou(verrou, cible);
     retirerSousVerrou(lecture, numero, resultat);
-    rendreVerrou(verrou);
     return dire(impression, numero, resultat);
 }

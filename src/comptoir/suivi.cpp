@@ -2,15 +2,21 @@
 
 namespace {
 
-// The state of a number, in its two bits.
+// The state of a number, in its four bits: an EtatDeCommande but EnDouble,
+// which the table of doubles says; REVUE once the second reading has seen
+// its order.
 enum Etat : std::uint64_t {
-    AUCUNE = 0,    // no whole order has this number
-    A_REMETTRE = 1, // one order, still to hand over
-    REMISE = 2,    // one order, handed over
-    REVUE = 3,     // second reading: its order already seen
+    AUCUNE = 0,
+    A_PREPARER = 1,
+    PRETE = 2,
+    REMISE = 3,
+    REMISE_PRETE = 4,
+    ANNULEE = 5,
+    ANNULEE_ECHEC = 6,
+    REVUE = 7,
 };
 
-// Where a number's two bits are: their word, and their place in it.
+// Where a number's four bits are: their word, and their place in it.
 struct Place {
     std::uint64_t* mot;
     unsigned decalage;
@@ -19,23 +25,23 @@ struct Place {
 // The place of `numero`'s bits, its word cleared the first time it is used.
 Place place(Numeros& s, std::uint64_t numero)
 {
-    const std::size_t i = static_cast<std::size_t>(numero / 32);
+    const std::size_t i = static_cast<std::size_t>(numero / 16);
     while (s.motsPrets <= i) {
         s.mots[s.motsPrets++] = 0;
     }
-    return {&s.mots[i], static_cast<unsigned>(numero % 32) * 2};
+    return {&s.mots[i], static_cast<unsigned>(numero % 16) * 4};
 }
 
 Etat etat(Numeros& s, std::uint64_t numero)
 {
     const Place p = place(s, numero);
-    return static_cast<Etat>((*p.mot >> p.decalage) & 3);
+    return static_cast<Etat>((*p.mot >> p.decalage) & 15);
 }
 
 void changer(Numeros& s, std::uint64_t numero, Etat e)
 {
     const Place p = place(s, numero);
-    *p.mot = (*p.mot & ~(std::uint64_t{3} << p.decalage)) | (static_cast<std::uint64_t>(e) << p.decalage);
+    *p.mot = (*p.mot & ~(std::uint64_t{15} << p.decalage)) | (static_cast<std::uint64_t>(e) << p.decalage);
 }
 
 Double* chercherDouble(Numeros& s, std::uint64_t numero)
@@ -46,6 +52,45 @@ Double* chercherDouble(Numeros& s, std::uint64_t numero)
         }
     }
     return nullptr;
+}
+
+bool aRemettre(Etat e)
+{
+    return e == A_PREPARER || e == PRETE;
+}
+
+// The Note of a record that contradicts what order `e` is.
+Note contradiction(Etat e)
+{
+    switch (e) {
+    case AUCUNE:
+        return Note::Inconnue;
+    case A_PREPARER:
+        return Note::PasRemise;
+    case PRETE:
+        return Note::DejaPrete;
+    case REMISE:
+    case REMISE_PRETE:
+        return Note::DejaRemise;
+    case ANNULEE:
+        return Note::DejaAnnulee;
+    case ANNULEE_ECHEC:
+    case REVUE:
+        return Note::Annulee;
+    }
+    return Note::Inconnue;
+}
+
+// A `retrait` of a number used by several orders: for the oldest still to
+// hand over.
+Note retirerUnDouble(Numeros& s, Double& d)
+{
+    if (d.retraits == d.commandes) {
+        return Note::DejaRemise;
+    }
+    ++d.retraits;
+    --s.aRemettre;
+    return Note::Appliquee;
 }
 
 } // namespace
@@ -64,7 +109,7 @@ Note noterCommande(Numeros& s, std::uint64_t numero)
     }
     const Etat e = etat(s, numero);
     if (e == AUCUNE) {
-        changer(s, numero, A_REMETTRE);
+        changer(s, numero, A_PREPARER);
         ++s.aRemettre;
         return Note::Nouvelle;
     }
@@ -73,15 +118,17 @@ Note noterCommande(Numeros& s, std::uint64_t numero)
         if (s.nbDoubles == DOUBLES_MAX) {
             return Note::DoubleOmise;
         }
+        // Its first order, whatever became of it, counts as handed over
+        // when it is no longer to hand over.
         d = &s.doubles[s.nbDoubles++];
-        *d = {numero, 1, e == REMISE ? 1u : 0u, 0};
+        *d = {numero, 1, aRemettre(e) ? 0u : 1u, 0};
     }
     ++d->commandes;
     ++s.aRemettre;
     return Note::EnDouble;
 }
 
-Note noterRetrait(Numeros& s, std::uint64_t numero)
+Note noterEvenement(Numeros& s, GenreDEnregistrement genre, std::uint64_t numero)
 {
     if (numero > NUMERO_SUIVI_MAX) {
         return Note::HorsLimite;
@@ -91,17 +138,51 @@ Note noterRetrait(Numeros& s, std::uint64_t numero)
         return Note::Inconnue;
     }
     if (Double* d = chercherDouble(s, numero)) {
-        if (d->retraits == d->commandes) {
-            return Note::DejaRemise;
-        }
-        ++d->retraits;
-    } else if (e == REMISE) {
-        return Note::DejaRemise;
-    } else {
-        changer(s, numero, REMISE);
+        return genre == GenreDEnregistrement::Retrait ? retirerUnDouble(s, *d) : Note::NumeroEnDouble;
     }
-    --s.aRemettre;
-    return Note::Remise;
+    Etat apres = e;
+    switch (genre) {
+    case GenreDEnregistrement::Retrait:
+        apres = e == A_PREPARER ? REMISE : e == PRETE ? REMISE_PRETE : e;
+        if (e == ANNULEE || e == ANNULEE_ECHEC) {
+            return Note::Annulee;
+        }
+        break;
+    case GenreDEnregistrement::Prete:
+        apres = e == A_PREPARER ? PRETE : e;
+        if (e == ANNULEE || e == ANNULEE_ECHEC) {
+            return Note::Annulee;
+        }
+        break;
+    case GenreDEnregistrement::Annulation:
+        // A cancellation again after a failed correction is its retry.
+        apres = aRemettre(e) || e == ANNULEE_ECHEC ? ANNULEE : e;
+        break;
+    case GenreDEnregistrement::CorrectionEchouee:
+        apres = e == ANNULEE ? ANNULEE_ECHEC : e;
+        if (apres == e) {
+            return Note::PasAnnulee;
+        }
+        break;
+    case GenreDEnregistrement::AnnulationRetrait:
+        apres = e == REMISE ? A_PREPARER : e == REMISE_PRETE ? PRETE : e;
+        if (e == ANNULEE || e == ANNULEE_ECHEC) {
+            return Note::Annulee;
+        }
+        if (apres == e) {
+            return Note::PasRemise;
+        }
+        break;
+    default:
+        return Note::Inconnue;
+    }
+    if (apres == e) {
+        return contradiction(e);
+    }
+    s.aRemettre += aRemettre(apres) ? 1 : 0;
+    s.aRemettre -= aRemettre(e) ? 1 : 0;
+    changer(s, numero, apres);
+    return Note::Appliquee;
 }
 
 Verdict revoir(Numeros& s, std::uint64_t numero)
@@ -115,13 +196,54 @@ Verdict revoir(Numeros& s, std::uint64_t numero)
                                                                    : Verdict::Remise;
     }
     const Etat e = etat(s, numero);
-    if (e == REVUE) {
+    changer(s, numero, REVUE);
+    switch (e) {
+    case A_PREPARER:
+        return Verdict::ARemettre;
+    case PRETE:
+        return Verdict::Prete;
+    case REMISE:
+    case REMISE_PRETE:
+        return Verdict::Remise;
+    case ANNULEE:
+        return Verdict::Annulee;
+    case ANNULEE_ECHEC:
+        return Verdict::AnnuleeEchec;
+    case AUCUNE:
+    case REVUE:
         // A later order with a number already used, beyond the numbers used
         // twice that are followed (DoubleOmise): the first reading left it out.
         return Verdict::Omise;
     }
-    changer(s, numero, REVUE);
-    return e == A_REMETTRE ? Verdict::ARemettre : Verdict::Remise;
+    return Verdict::Omise;
+}
+
+EtatDeCommande etatDeCommande(Numeros& s, std::uint64_t numero)
+{
+    if (numero > NUMERO_SUIVI_MAX) {
+        return EtatDeCommande::Aucune;
+    }
+    if (chercherDouble(s, numero) != nullptr) {
+        return EtatDeCommande::EnDouble;
+    }
+    switch (etat(s, numero)) {
+    case A_PREPARER:
+        return EtatDeCommande::APreparer;
+    case PRETE:
+        return EtatDeCommande::Prete;
+    case REMISE:
+        return EtatDeCommande::Remise;
+    case REMISE_PRETE:
+        return EtatDeCommande::RemisePrete;
+    case ANNULEE:
+        return EtatDeCommande::Annulee;
+    case ANNULEE_ECHEC:
+        return EtatDeCommande::AnnuleeEchec;
+    case AUCUNE:
+    case REVUE:
+        return EtatDeCommande::Aucune;
+    }
+    return EtatDeCommande::Aucune;
 }
 
 void etatDuNumero(Numeros& s, std::uint64_t numero, std::uint32_t& commandes, std::uint32_t& restantes)
@@ -138,5 +260,5 @@ void etatDuNumero(Numeros& s, std::uint64_t numero, std::uint32_t& commandes, st
     }
     const Etat e = etat(s, numero);
     commandes = e == AUCUNE ? 0 : 1;
-    restantes = e == A_REMETTRE ? 1 : 0;
+    restantes = aRemettre(e) ? 1 : 0;
 }

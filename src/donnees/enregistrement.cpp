@@ -1,5 +1,6 @@
 #include "donnees/enregistrement.h"
 
+#include "donnees/centimes.h"
 #include "donnees/fichiers.h"
 #include "donnees/fusion.h"
 #include "donnees/rapport.h"
@@ -61,6 +62,33 @@ std::int32_t inscrire(const Cible& journal, const Commande& commande, bool clien
     return numero;
 }
 
+// The kitty's field of the first row of `lignes` with key `cle`, in whole
+// cents as the file writes it. False when there is none, or it cannot be
+// counted so.
+bool cagnotteDe(const Genre& genre, const Lignes& lignes, std::int32_t cle, std::int64_t& centimes)
+{
+    for (std::int32_t i = 0; i < lignes.nb; ++i) {
+        if (lignes.ligne[i].cle == cle) {
+            return enCentimes(reelDe(lignes.ligne[i].champ[genre.champCagnotte]), centimes);
+        }
+    }
+    return false;
+}
+
+// What the save changed in client `client`'s kitty in the file, in whole
+// cents: what it wrote for the client's row less what the file held for it
+// just before, under the lock. 0 when the file was not written, or either
+// row is missing (a client deleted meanwhile).
+std::int64_t variationDeCagnotte(const Genre& genre, std::int32_t client, const Lignes& avant,
+                                 const Lignes& ecrites, bool fait)
+{
+    std::int64_t ecrit = 0, tenu = 0;
+    if (!fait || !cagnotteDe(genre, ecrites, client, ecrit) || !cagnotteDe(genre, avant, client, tenu)) {
+        return 0;
+    }
+    return ecrit - tenu;
+}
+
 // The save of a table of `genre` whose rows are `actuel` now, as the header
 // says; with `commande`, the order of the client's quit is recorded right
 // after the client file, its number in *numero.
@@ -99,18 +127,22 @@ BilanDeSauvegarde enregistrer(const Genre& genre, const Suivi& suivi, const Lign
     // two locks at once.
     Cible journal;
     bool memeVerrou = false;
+    Commande aInscrire;
     if (commande != nullptr) {
+        aInscrire = *commande;
+        aInscrire.variationCagnotte =
+            variationDeCagnotte(genre, commande->client, disque, fusion, bilan.fait);
         resoudre(journal, FICHIER_COMMANDES);
         memeVerrou = verrou.fd >= 0 && memeDossier(journal.dossier, cible.dossier);
         if (memeVerrou) {
-            *numero = inscrire(journal, *commande, bilan.fait, rapport);
+            *numero = inscrire(journal, aInscrire, bilan.fait, rapport);
         }
     }
     rendreVerrou(verrou);
     if (commande != nullptr && !memeVerrou) {
         Verrou verrouJournal;
         prendreVerrou(verrouJournal, journal);
-        *numero = inscrire(journal, *commande, bilan.fait, rapport);
+        *numero = inscrire(journal, aInscrire, bilan.fait, rapport);
         rendreVerrou(verrouJournal);
     }
     publierRapport(rapport);
@@ -159,4 +191,73 @@ BilanDeSauvegarde sauvegarde_clients(const std::int32_t numClient[], const float
     Lignes actuel;
     versLignes(numClient, cagnotte, etat, nbClients, actuel);
     return enregistrer(GENRE_CLIENTS, suivi, actuel, commande, numero);
+}
+
+namespace {
+
+// The row of the first client numbered `client` in `lignes`, -1 when none.
+std::int32_t rangDuClient(const Lignes& lignes, std::int32_t client)
+{
+    for (std::int32_t i = 0; i < lignes.nb; ++i) {
+        if (lignes.ligne[i].cle == client) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// `kitty` changed by `centimes` cents, as the merge adds a change: in whole
+// cents from the value as the file writes it; as doubles when it cannot be
+// counted so.
+float plusCentimes(float kitty, std::int64_t centimes)
+{
+    std::int64_t c = 0;
+    if (enCentimes(kitty, c)) {
+        return depuisCentimes(c + centimes);
+    }
+    return static_cast<float>(static_cast<double>(kitty) + static_cast<double>(centimes) / 100.0);
+}
+
+} // namespace
+
+bool clientsLisibles(std::int32_t client, bool* present)
+{
+    Lignes lignes;
+    const Relecture lecture = relire(GENRE_CLIENTS, lignes);
+    *present = rangDuClient(lignes, client) >= 0;
+    return lecture.complete;
+}
+
+CorrectionDeCagnotte corrigerCagnotte(std::int32_t client, std::int64_t centimes)
+{
+    CorrectionDeCagnotte c{CorrectionDeCagnotte::Issue::Faite, 0, 0.0f, 0.0f};
+    viderSortie();
+    Cible cible;
+    resoudre(cible, FICHIER_CLIENTS);
+    Verrou verrou;
+    if (prendreVerrou(verrou, cible)) {
+        retirerNouveauxAbandonnes(cible);
+    }
+    Rapport rapport;
+    commencerRapport(rapport, FICHIER_CLIENTS);
+    Lignes lignes;
+    const Relecture lecture = relire(GENRE_CLIENTS, lignes);
+    const std::int32_t rang = rangDuClient(lignes, client);
+    if (!lecture.complete) {
+        c.issue = CorrectionDeCagnotte::Issue::Illisible;
+    } else if (rang < 0) {
+        c.issue = CorrectionDeCagnotte::Issue::ClientAbsent;
+    } else {
+        std::uint32_t& champ = lignes.ligne[rang].champ[GENRE_CLIENTS.champCagnotte];
+        c.avant = reelDe(champ);
+        c.apres = plusCentimes(c.avant, centimes);
+        champ = bitsDe(c.apres);
+        if (!sauvegarder(GENRE_CLIENTS, cible, lignes, false, rapport, &c.erreur)) {
+            c.issue = CorrectionDeCagnotte::Issue::Echec;
+        }
+    }
+    rendreVerrou(verrou);
+    // The failure is the counter's to say, in words of its own.
+    commencerRapport(rapport, FICHIER_CLIENTS);
+    return c;
 }

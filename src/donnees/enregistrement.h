@@ -66,3 +66,28 @@ BilanDeSauvegarde sauvegarde_clients(const std::int32_t numClient[], const float
                                      const std::int32_t etat[], std::int32_t nbClients,
                                      const Suivi& suivi, const Commande* commande = nullptr,
                                      std::int32_t* numero = nullptr);
+
+// What a correction of a client's kitty came to.
+struct CorrectionDeCagnotte {
+    enum class Issue {
+        Faite,        // the client file holds the corrected kitty
+        ClientAbsent, // no row of the client file has this number: nothing written
+        Illisible,    // the client file does not read to its clean end: nothing written
+        Echec,        // the client file could not be saved (erreur): it is as it was
+    } issue;
+    int erreur;
+    float avant; // Faite: the kitty in the file before, and after
+    float apres;
+};
+
+// True when donnee/client.txt reads to its clean end, within CAPACITE rows
+// (a save from anything less would keep rows only in its .bak); *present
+// then says whether a row has number `client`. Without the lock, silently.
+bool clientsLisibles(std::int32_t client, bool* present);
+
+// Adds `centimes` cents to the kitty of client `client` in donnee/client.txt
+// (its first row of that number), under the save lock of its folder, as a
+// net change to the file's value in whole cents, as a session's save merges
+// a kitty: what other sessions saved meanwhile is kept. The kitty's state
+// plays no part. The rest of the file is written back as it stands.
+CorrectionDeCagnotte corrigerCagnotte(std::int32_t client, std::int64_t centimes);

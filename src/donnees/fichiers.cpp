@@ -230,7 +230,7 @@ Relecture relire(const Genre& genre, Lignes& lignes)
 }
 
 bool sauvegarder(const Genre& genre, const Cible& cible, const Lignes& lignes, bool conserverAncien,
-                 Rapport& rapport)
+                 Rapport& rapport, int* erreurDeSauvegarde)
 {
     int erreur = 0;
     Remplacement r;
@@ -247,6 +247,9 @@ bool sauvegarder(const Genre& genre, const Cible& cible, const Lignes& lignes, b
     }
     if (!fait) {
         genre.signalerEchec(rapport, erreur);
+        if (erreurDeSauvegarde != nullptr) {
+            *erreurDeSauvegarde = erreur;
+        }
     }
     return fait;
 }

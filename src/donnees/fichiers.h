@@ -60,9 +60,10 @@ Relecture relire(const Genre& genre, Lignes& lignes);
 // first free <file>.bak.1, .bak.2, ... when that exists (a .bak is never
 // overwritten). Returns true when the file holds the rows. What it has to say
 // (the notice of the kept file; on failure the report of `genre`, the old
-// file then left as it was) is noted in `rapport`.
+// file then left as it was) is noted in `rapport`; the failure's error also
+// goes to *erreur when given.
 bool sauvegarder(const Genre& genre, const Cible& cible, const Lignes& lignes, bool conserverAncien,
-                 Rapport& rapport);
+                 Rapport& rapport, int* erreurDeSauvegarde = nullptr);
 
 // Writes rows 0 to nbArticles - 1 to the catalogue file as they are,
 // replacing it whole, with no lock and no merge (the saves at a quit are

@@ -357,7 +357,10 @@ std::int32_t ecrireCommande(Journal& journal, const Commande& commande, int* err
     ajouter(t, "commande\t%d\t%s\t%d\t%d\t%.2f\t%.2f\t", numero, heure, commande.client,
             commande.nbLignes, commande.total, commande.deduction);
     ajouterAPayer(t, commande.total, commande.deduction);
-    ajouter(t, "\n");
+    char cagnotte[TAILLE_CENTIMES + 1];
+    const std::size_t n = ecrireCentimesEnMontant(cagnotte, commande.variationCagnotte);
+    cagnotte[n] = '\0';
+    ajouter(t, "\t%s\n", cagnotte);
     for (std::int32_t i = 0; i < commande.nbLignes; ++i) {
         const LigneCommande& l = commande.ligne[i];
         ajouter(t, "ligne\t%d\t%d\t%d\t%.2f\t%.2f\n", numero, l.ref, l.quantite, l.prixUnitaire,
@@ -385,7 +388,30 @@ std::int32_t inscrireCommande(const Cible& cible, const Commande& commande, int*
     return numero;
 }
 
-int inscrireRetrait(Journal& journal, std::uint64_t numero)
+namespace {
+
+// The first field of the record of `inscription`.
+const char* motDe(Inscription inscription)
+{
+    switch (inscription) {
+    case Inscription::Retrait:
+        return "retrait";
+    case Inscription::Prete:
+        return "prete";
+    case Inscription::Annulation:
+        return "annulation";
+    case Inscription::CorrectionEchouee:
+        return "correction-echouee";
+    case Inscription::AnnulationRetrait:
+        return "annulation-retrait";
+    }
+    return "retrait";
+}
+
+} // namespace
+
+int inscrireEvenement(Journal& journal, Inscription inscription, std::uint64_t numero,
+                      std::int64_t correction)
 {
     char heure[LONGUEUR_HEURE + 1];
     if (!heureDuJournal(heure)) {
@@ -398,6 +424,12 @@ int inscrireRetrait(Journal& journal, std::uint64_t numero)
     if (erreur != 0) {
         return erreur;
     }
-    ajouter(t, "retrait\t%s\t%s\n", chiffres, heure);
+    ajouter(t, "%s\t%s\t%s", motDe(inscription), chiffres, heure);
+    if (inscription == Inscription::Annulation) {
+        char montant[TAILLE_CENTIMES + 1];
+        montant[ecrireCentimesEnMontant(montant, correction)] = '\0';
+        ajouter(t, "\t%s", montant);
+    }
+    ajouter(t, "\n");
     return ajouterAuJournal(journal, t);
 }

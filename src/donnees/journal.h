@@ -43,13 +43,16 @@ struct LigneCommande {
 };
 
 // An order: the client, its cart lines in cart order, the cart's price total
-// as the checkout showed it and the amount taken from the kitty then.
+// as the checkout showed it and the amount taken from the kitty then; and
+// what the checkout's save changed in the client's kitty in the client file,
+// in whole cents (set by the save: donnees/enregistrement.h).
 struct Commande {
     std::int32_t client;
     std::int32_t nbLignes;
     LigneCommande ligne[CAPACITE];
     float total;
     float deduction;
+    std::int64_t variationCagnotte;
 };
 
 // True when the shop has turned the journal on: its name exists in donnee/
@@ -106,8 +109,20 @@ void fermerJournal(Journal& journal);
 // the file then cut back to the length it had.
 std::int32_t inscrireCommande(const Cible& cible, const Commande& commande, int* erreur);
 
-// Appends the record `retrait <numero> <heure>` to the journal open for
-// Ecriture (its lock held), with the local time now, as inscrireCommande
-// appends an order. Returns 0 or the error (ERREUR_HEURE_INCONNUE when the
-// local time cannot be told); nothing of the record is left on failure.
-int inscrireRetrait(Journal& journal, std::uint64_t numero);
+// The records of what became of an order, each "<mot> <N> <heure>" but the
+// cancellation, "annulation <N> <heure> <correction>".
+enum class Inscription {
+    Retrait,           // "retrait": handed over
+    Prete,             // "prete": prepared, waiting for its car
+    Annulation,        // "annulation": cancelled, the kitty to correct by `correction`
+    CorrectionEchouee, // "correction-echouee": the cancellation's correction could not be saved
+    AnnulationRetrait, // "annulation-retrait": the last hand-over undone
+};
+
+// Appends the record `inscription` of order `numero` to the journal open
+// for Ecriture (its lock held), with the local time now and, for an
+// annulation, `correction` cents, as inscrireCommande appends an order.
+// Returns 0 or the error (ERREUR_HEURE_INCONNUE when the local time cannot
+// be told); nothing of the record is left on failure.
+int inscrireEvenement(Journal& journal, Inscription inscription, std::uint64_t numero,
+                      std::int64_t correction = 0);

@@ -7,8 +7,9 @@
 
 namespace {
 
-// The most fields a record has (a `commande` record).
-constexpr std::size_t CHAMPS_D_ENREGISTREMENT_MAX = 8;
+// The most fields a record has (a `commande` record with its kitty's
+// change).
+constexpr std::size_t CHAMPS_D_ENREGISTREMENT_MAX = 9;
 
 struct Champ {
     const char* texte;
@@ -200,29 +201,59 @@ bool lireMontant(const char* texte, std::size_t n, Montant& montant)
     return true;
 }
 
+namespace {
+
+// The records "<mot> <N> <heure>", and "annulation <N> <heure> <correction>".
+struct FormeDEvenement {
+    const char* mot;
+    std::size_t champs;
+    LigneLue::Genre genre;
+};
+
+constexpr FormeDEvenement EVENEMENTS[] = {
+    {"retrait", 3, LigneLue::Genre::Retrait},
+    {"prete", 3, LigneLue::Genre::Prete},
+    {"annulation", 4, LigneLue::Genre::Annulation},
+    {"correction-echouee", 3, LigneLue::Genre::CorrectionEchouee},
+    {"annulation-retrait", 3, LigneLue::Genre::AnnulationRetrait},
+};
+
+} // namespace
+
 void analyserLigne(const char* texte, std::size_t n, LigneLue& ligne)
 {
     ligne.genre = LigneLue::Genre::Abime;
+    ligne.avecCagnotte = false;
     Champ champs[CHAMPS_D_ENREGISTREMENT_MAX];
     const std::size_t nb = decouper(texte, n, champs);
-    if (nb == 8 && egal(champs[0], "commande")) {
+    if ((nb == 8 || nb == 9) && egal(champs[0], "commande")) {
         if (lireNumero(champs[1], ligne.numero) && lireHeure(champs[2], ligne.heure) &&
             lireEntier(champs[3], ligne.client) && lireNbLignes(champs[4], ligne.nbLignes) &&
             lireMontant(champs[5].texte, champs[5].n, ligne.montants[0]) &&
             lireMontant(champs[6].texte, champs[6].n, ligne.montants[1]) &&
-            lireMontant(champs[7].texte, champs[7].n, ligne.montants[2])) {
+            lireMontant(champs[7].texte, champs[7].n, ligne.montants[2]) &&
+            (nb == 8 || lireMontant(champs[8].texte, champs[8].n, ligne.montants[3]))) {
+            ligne.avecCagnotte = nb == 9;
             ligne.genre = LigneLue::Genre::Commande;
         }
-    } else if (nb == 6 && egal(champs[0], "ligne")) {
+        return;
+    }
+    if (nb == 6 && egal(champs[0], "ligne")) {
         if (lireNumero(champs[1], ligne.numero) && lireEntier(champs[2], ligne.reference) &&
             lireEntier(champs[3], ligne.quantite) &&
             lireMontant(champs[4].texte, champs[4].n, ligne.montants[0]) &&
             lireMontant(champs[5].texte, champs[5].n, ligne.montants[1])) {
             ligne.genre = LigneLue::Genre::Ligne;
         }
-    } else if (nb == 3 && egal(champs[0], "retrait")) {
-        if (lireNumero(champs[1], ligne.numero) && lireHeure(champs[2], ligne.heure)) {
-            ligne.genre = LigneLue::Genre::Retrait;
+        return;
+    }
+    for (const FormeDEvenement& forme : EVENEMENTS) {
+        if (nb == forme.champs && egal(champs[0], forme.mot)) {
+            if (lireNumero(champs[1], ligne.numero) && lireHeure(champs[2], ligne.heure) &&
+                (nb == 3 || lireMontant(champs[3].texte, champs[3].n, ligne.montants[0]))) {
+                ligne.genre = forme.genre;
+            }
+            return;
         }
     }
 }
@@ -331,6 +362,27 @@ bool prochaineLigne(LectureJournal& l, LigneLue& ligne, int* erreur)
 
 } // namespace
 
+namespace {
+
+// The kind of record a line of an order's life is.
+GenreDEnregistrement genreDEvenement(LigneLue::Genre genre)
+{
+    switch (genre) {
+    case LigneLue::Genre::Prete:
+        return GenreDEnregistrement::Prete;
+    case LigneLue::Genre::Annulation:
+        return GenreDEnregistrement::Annulation;
+    case LigneLue::Genre::CorrectionEchouee:
+        return GenreDEnregistrement::CorrectionEchouee;
+    case LigneLue::Genre::AnnulationRetrait:
+        return GenreDEnregistrement::AnnulationRetrait;
+    default:
+        return GenreDEnregistrement::Retrait;
+    }
+}
+
+} // namespace
+
 GenreDEnregistrement lireEnregistrement(LectureJournal& l, EnregistrementLu& lu, int* erreur)
 {
     *erreur = 0;
@@ -341,10 +393,17 @@ GenreDEnregistrement lireEnregistrement(LectureJournal& l, EnregistrementLu& lu,
     lu.ligne = tete.ligne;
     switch (tete.genre) {
     case LigneLue::Genre::Retrait:
-        lu.retrait.numero = tete.numero;
-        std::memcpy(lu.retrait.heure, tete.heure, sizeof tete.heure);
+    case LigneLue::Genre::Prete:
+    case LigneLue::Genre::Annulation:
+    case LigneLue::Genre::CorrectionEchouee:
+    case LigneLue::Genre::AnnulationRetrait:
+        lu.evenement.numero = tete.numero;
+        std::memcpy(lu.evenement.heure, tete.heure, sizeof tete.heure);
+        if (tete.genre == LigneLue::Genre::Annulation) {
+            lu.evenement.correction = tete.montants[0];
+        }
         l.finUtile = tete.fin;
-        return lu.genre = GenreDEnregistrement::Retrait;
+        return lu.genre = genreDEvenement(tete.genre);
     case LigneLue::Genre::Ligne:
     case LigneLue::Genre::Abime:
         l.finUtile = tete.fin;
@@ -361,6 +420,10 @@ GenreDEnregistrement lireEnregistrement(LectureJournal& l, EnregistrementLu& lu,
     c.total = tete.montants[0];
     c.deduction = tete.montants[1];
     c.aPayer = tete.montants[2];
+    c.avecCagnotte = tete.avecCagnotte;
+    if (tete.avecCagnotte) {
+        c.cagnotte = tete.montants[3];
+    }
     off_t fin = tete.fin;
     LigneLue suivante;
     for (std::int32_t i = 0; i < c.nbLignes; ++i) {

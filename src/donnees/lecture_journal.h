@@ -1,6 +1,7 @@
 // Reading the order journal, donnee/commandes.txt, record by record, in its
 // exact grammar (docs/commandes.md): `commande` records with their `ligne`
-// records, and `retrait` records.
+// records, and the records of what became of an order: `retrait`, `prete`,
+// `annulation`, `correction-echouee`, `annulation-retrait`.
 //
 // A record is whole only with every field in its exact form, and an order
 // only with its `commande` record followed at once by all its `ligne`
@@ -23,7 +24,7 @@
 #include <sys/types.h>
 
 // The longest line that can be a whole record (a `commande` record with
-// three amounts of the greatest length is about 1,030 bytes); a longer one
+// four amounts of the greatest length is about 1,350 bytes); a longer one
 // is damaged.
 constexpr std::size_t LONGUEUR_LIGNE_MAX = 2048;
 
@@ -58,17 +59,29 @@ struct CommandeLue {
     Montant total;
     Montant deduction;
     Montant aPayer;
+    // What the checkout's save changed in the client's kitty; an order
+    // written before the journal recorded it has none (avecCagnotte false).
+    bool avecCagnotte;
+    Montant cagnotte;
     LigneDeCommandeLue lignes[CAPACITE];
 };
 
-struct Retrait {
+// A record of what became of order `numero`, at `heure`: a hand-over, a
+// preparation, a cancellation (with the kitty's correction), a failed
+// correction, a hand-over undone.
+struct Evenement {
     std::uint64_t numero;
     char heure[LONGUEUR_HEURE + 1];
+    Montant correction; // annulation only
 };
 
 enum class GenreDEnregistrement {
-    Commande,   // a whole order, in `commande`
-    Retrait,    // a whole `retrait` record, in `retrait`
+    Commande,          // a whole order, in `commande`
+    Retrait,           // a whole `retrait` record, in `evenement`
+    Prete,             // a whole `prete` record, in `evenement`
+    Annulation,        // a whole `annulation` record, in `evenement`
+    CorrectionEchouee, // a whole `correction-echouee` record, in `evenement`
+    AnnulationRetrait, // a whole `annulation-retrait` record, in `evenement`
     Abime,      // a line that is no whole record (a `ligne` out of its order included)
     Incomplete, // a `commande` record whose lines are missing or wrong: `numero`,
                 // `annoncees` and `trouvees` say which and how many
@@ -80,7 +93,7 @@ struct EnregistrementLu {
     GenreDEnregistrement genre;
     std::uint64_t ligne; // line of the record, from 1 (of its `commande` for an order)
     CommandeLue commande;
-    Retrait retrait;
+    Evenement evenement;
     std::uint64_t numero;
     std::int32_t annoncees;
     std::int32_t trouvees;
@@ -89,7 +102,16 @@ struct EnregistrementLu {
 // One line of the file taken apart; the reader keeps one aside when it ends
 // an order it does not belong to.
 struct LigneLue {
-    enum class Genre { Commande, Ligne, Retrait, Abime } genre;
+    enum class Genre {
+        Commande,
+        Ligne,
+        Retrait,
+        Prete,
+        Annulation,
+        CorrectionEchouee,
+        AnnulationRetrait,
+        Abime
+    } genre;
     std::uint64_t ligne; // its line number
     off_t fin;           // offset just after its line end
     std::uint64_t numero;
@@ -98,7 +120,10 @@ struct LigneLue {
     std::int32_t nbLignes;  // commande
     std::int32_t reference; // ligne
     std::int32_t quantite;  // ligne
-    Montant montants[3];    // commande: total, deduction, a-payer; ligne: unit, line price
+    // commande: total, deduction, a-payer and the kitty's change (when
+    // avecCagnotte); ligne: unit, line price; annulation: the correction
+    Montant montants[4];
+    bool avecCagnotte;      // commande
 };
 
 struct LectureJournal {

@@ -7,6 +7,11 @@
 
 constexpr std::int32_t CAPACITE = 100;
 
+// Share of a cart line's price credited to the kitty (the cart credits it;
+// a cancellation of an order that did not record its kitty's change
+// estimates it back with it).
+constexpr double TAUX_CAGNOTTE = 0.1;
+
 struct TableArticles {
     std::int32_t ref[CAPACITE];  // article reference, the key
     float poids[CAPACITE];       // kg per unit

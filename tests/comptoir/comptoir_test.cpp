@@ -100,7 +100,8 @@ const std::string BLOC_2 = "\n"
                            "                             À encaisser :           20.00\n";
 const std::string LISTE_EXEMPLE = "Commandes à remettre : 1\n" + BLOC_2;
 
-const std::string USAGE = "Utilisation : boutique-commandes [retirer N | jour [AAAA-MM-JJ]]\n"
+const std::string USAGE = "Utilisation : boutique-commandes [jour [AAAA-MM-JJ]]\n"
+                          "              boutique-commandes retirer|prete|annuler|annuler-retrait N\n"
                           "Aide : boutique-commandes --help\n";
 
 // The help as docs/comptoir.md shows it: the block under its heading "The

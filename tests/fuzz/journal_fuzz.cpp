@@ -140,7 +140,8 @@ std::vector<std::string> champs(const std::string& ligne)
 
 // One line as the grammar sees it.
 struct Ligne {
-    enum { Commande, LigneDeCommande, Retrait, Abimee } genre = Abimee;
+    enum { Commande, LigneDeCommande, Evenement, Abimee } genre = Abimee;
+    GenreDEnregistrement evenement = GenreDEnregistrement::Retrait;
     std::uint64_t numero = 0;
     std::int32_t client = 0, lignes = 0, reference = 0, quantite = 0;
     std::vector<std::string> c;
@@ -154,18 +155,35 @@ Ligne lire(const std::string& texte)
     }
     l.c = champs(texte);
     const auto& c = l.c;
-    if (c.size() == 8 && c[0] == "commande" && numero(c[1], l.numero) && heure(c[2]) &&
-        entier(c[3], l.client) && !c[4].empty() && c[4].size() <= 3 && c[4][0] != '0' &&
-        chiffres(c[4], 0, c[4].size()) && valeur(c[4], 0, c[4].size()) <= 100 && montant(c[5]) &&
-        montant(c[6]) && montant(c[7])) {
+    if ((c.size() == 8 || c.size() == 9) && c[0] == "commande" && numero(c[1], l.numero) &&
+        heure(c[2]) && entier(c[3], l.client) && !c[4].empty() && c[4].size() <= 3 &&
+        c[4][0] != '0' && chiffres(c[4], 0, c[4].size()) && valeur(c[4], 0, c[4].size()) <= 100 &&
+        montant(c[5]) && montant(c[6]) && montant(c[7]) && (c.size() == 8 || montant(c[8]))) {
         l.lignes = static_cast<std::int32_t>(valeur(c[4], 0, c[4].size()));
         l.genre = Ligne::Commande;
     } else if (c.size() == 6 && c[0] == "ligne" && numero(c[1], l.numero) &&
                entier(c[2], l.reference) && entier(c[3], l.quantite) && montant(c[4]) &&
                montant(c[5])) {
         l.genre = Ligne::LigneDeCommande;
-    } else if (c.size() == 3 && c[0] == "retrait" && numero(c[1], l.numero) && heure(c[2])) {
-        l.genre = Ligne::Retrait;
+    } else {
+        // The records of what became of an order: "<mot> N heure", and the
+        // cancellation's correction.
+        static const struct {
+            const char* mot;
+            std::size_t champs;
+            GenreDEnregistrement genre;
+        } formes[] = {{"retrait", 3, GenreDEnregistrement::Retrait},
+                      {"prete", 3, GenreDEnregistrement::Prete},
+                      {"annulation", 4, GenreDEnregistrement::Annulation},
+                      {"correction-echouee", 3, GenreDEnregistrement::CorrectionEchouee},
+                      {"annulation-retrait", 3, GenreDEnregistrement::AnnulationRetrait}};
+        for (const auto& f : formes) {
+            if (c.size() == f.champs && c[0] == f.mot && numero(c[1], l.numero) && heure(c[2]) &&
+                (f.champs == 3 || montant(c[3]))) {
+                l.genre = Ligne::Evenement;
+                l.evenement = f.genre;
+            }
+        }
     }
     return l;
 }
@@ -191,8 +209,8 @@ std::vector<Attendu> modele(const std::string& fichier)
     for (std::size_t i = 0; i < lignes.size();) {
         const Ligne& tete = lignes[i];
         Attendu a{GenreDEnregistrement::Abime, i + 1, tete, {}, 0};
-        if (tete.genre == Ligne::Retrait) {
-            a.genre = GenreDEnregistrement::Retrait;
+        if (tete.genre == Ligne::Evenement) {
+            a.genre = tete.evenement;
         }
         if (tete.genre != Ligne::Commande) {
             records.push_back(a);
@@ -229,6 +247,14 @@ const char* nomDe(GenreDEnregistrement g)
         return "commande";
     case GenreDEnregistrement::Retrait:
         return "retrait";
+    case GenreDEnregistrement::Prete:
+        return "prete";
+    case GenreDEnregistrement::Annulation:
+        return "annulation";
+    case GenreDEnregistrement::CorrectionEchouee:
+        return "correction-echouee";
+    case GenreDEnregistrement::AnnulationRetrait:
+        return "annulation-retrait";
     case GenreDEnregistrement::Abime:
         return "abime";
     case GenreDEnregistrement::Incomplete:
@@ -254,8 +280,16 @@ void comparer(const EnregistrementLu& lu, const Attendu& a)
     const unsigned long long ligne = a.ligne;
     switch (a.genre) {
     case GenreDEnregistrement::Retrait:
-        VERIFIER(lu.retrait.numero == a.tete.numero && a.tete.c[2] == lu.retrait.heure,
-                 "ligne %llu : retrait mal lu", ligne);
+    case GenreDEnregistrement::Prete:
+    case GenreDEnregistrement::CorrectionEchouee:
+    case GenreDEnregistrement::AnnulationRetrait:
+        VERIFIER(lu.evenement.numero == a.tete.numero && a.tete.c[2] == lu.evenement.heure,
+                 "ligne %llu : %s mal lu", ligne, nomDe(a.genre));
+        break;
+    case GenreDEnregistrement::Annulation:
+        VERIFIER(lu.evenement.numero == a.tete.numero && a.tete.c[2] == lu.evenement.heure,
+                 "ligne %llu : annulation mal lue", ligne);
+        comparerMontant(lu.evenement.correction, a.tete.c[3], ligne);
         break;
     case GenreDEnregistrement::Incomplete:
         VERIFIER(lu.numero == a.tete.numero && lu.annoncees == a.tete.lignes && lu.trouvees == a.trouvees,
@@ -269,6 +303,10 @@ void comparer(const EnregistrementLu& lu, const Attendu& a)
         comparerMontant(c.total, a.tete.c[5], ligne);
         comparerMontant(c.deduction, a.tete.c[6], ligne);
         comparerMontant(c.aPayer, a.tete.c[7], ligne);
+        VERIFIER(c.avecCagnotte == (a.tete.c.size() == 9), "ligne %llu : cagnotte de la commande", ligne);
+        if (c.avecCagnotte) {
+            comparerMontant(c.cagnotte, a.tete.c[8], ligne);
+        }
         for (std::int32_t i = 0; i < c.nbLignes; ++i) {
             const Ligne& l = a.lignes[static_cast<std::size_t>(i)];
             VERIFIER(c.lignes[i].reference == l.reference && c.lignes[i].quantite == l.quantite,
@@ -358,7 +396,8 @@ std::string commande(std::mt19937_64& alea, const std::string& numero, int ligne
 {
     std::string s = "commande\t" + numero + "\t" + heureAuHasard(alea) + "\t" + nombreAuHasard(alea) +
                     "\t" + std::to_string(lignes) + "\t" + montantAuHasard(alea) + "\t" +
-                    montantAuHasard(alea) + "\t" + montantAuHasard(alea) + "\n";
+                    montantAuHasard(alea) + "\t" + montantAuHasard(alea) +
+                    (alea() % 3 != 0 ? "\t" + montantAuHasard(alea) : std::string()) + "\n";
     for (int i = 0; i < lignes; ++i) {
         s += "ligne\t" + (alea() % 10 == 0 ? nombreAuHasard(alea) : numero) + "\t" +
              nombreAuHasard(alea) + "\t" + nombreAuHasard(alea) + "\t" + montantAuHasard(alea) + "\t" +
@@ -400,9 +439,14 @@ std::string entreeGeneree(std::mt19937_64& alea)
         case 1:
             record = commande(alea, nombreAuHasard(alea), 1 + static_cast<int>(alea() % 3));
             break;
-        case 2:
-            record = "retrait\t" + nombreAuHasard(alea) + "\t" + heureAuHasard(alea) + "\n";
+        case 2: {
+            static const char* mots[] = {"retrait", "prete", "annulation", "correction-echouee",
+                                         "annulation-retrait"};
+            const std::string mot = mots[alea() % 5];
+            record = mot + "\t" + nombreAuHasard(alea) + "\t" + heureAuHasard(alea) +
+                     (mot == "annulation" ? "\t" + montantAuHasard(alea) : std::string()) + "\n";
             break;
+        }
         default:
             record = alea() % 2 == 0 ? std::string(2000 + alea() % 100, 'x') + "\n" : "\n";
             break;

@@ -64,7 +64,9 @@ Releve relever(const std::string& journal)
     }
     for (std::size_t i = 0; i < lignes.size();) {
         std::vector<std::string> c = champs(lignes[i]);
-        if (c[0] != "commande" || c.size() != 8 || !nombre(c[1]) || !nombre(c[4])) {
+        // 9 fields as a checkout writes them (8 for an order written before
+        // the journal recorded the kitty's change).
+        if (c[0] != "commande" || (c.size() != 8 && c.size() != 9) || !nombre(c[1]) || !nombre(c[4])) {
             // Only the cut start of an order may stand here.
             r.correct = r.correct && lignes[i].rfind("commande\t", 0) == 0;
             if (c.size() > 1 && nombre(c[1])) {

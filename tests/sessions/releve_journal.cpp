@@ -95,9 +95,11 @@ bool heureValide(const std::string& t)
 
 bool commandeEntiere(const std::vector<std::string>& c)
 {
-    return c.size() == 8 && c[0] == "commande" && numeroValide(c[1]) && heureValide(c[2]) &&
-           entierValide(c[3]) && numeroValide(c[4]) && montantValide(c[5]) &&
-           montantValide(c[6]) && montantValide(c[7]);
+    // 9 fields, the last what the checkout changed in the kitty; 8 for an
+    // order written before the journal recorded it.
+    return (c.size() == 8 || c.size() == 9) && c[0] == "commande" && numeroValide(c[1]) &&
+           heureValide(c[2]) && entierValide(c[3]) && numeroValide(c[4]) && montantValide(c[5]) &&
+           montantValide(c[6]) && montantValide(c[7]) && (c.size() == 8 || montantValide(c[8]));
 }
 
 // A whole `ligne` record of order `numero` (as written).

@@ -138,7 +138,7 @@ TEST_F(Journal, UneCommandeEstUneLignePuisSesLignesDansLOrdreDuPanier)
     ASSERT_GT(texte.size(), debutHeure + 25);
     EXPECT_EQ(texte.substr(0, debutHeure), "commande\t1\t");
     EXPECT_EQ(texte.substr(debutHeure + 25),
-              "\t-7\t3\t-34.80\t5.00\t-39.80\n"
+              "\t-7\t3\t-34.80\t5.00\t-39.80\t0.00\n"
               "ligne\t1\t101\t10\t1.50\t15.00\n"
               "ligne\t1\t205\t0\t10.00\t0.00\n"
               "ligne\t1\t310\t-2\t24.90\t-49.80\n");
