@@ -32,9 +32,9 @@ void confirmer(Impression& impression, const Texte& texte, const char* quoi)
     if (impression.erreur != 0 && avant == 0) {
         Texte t;
         vider(t);
-        ajouter(t, "boutique-commandes : ");
+        ajouter(t, "boutique-commandes : enregistré (");
         ajouter(t, quoi);
-        ajouter(t, " est enregistré, mais la sortie standard le refuse (");
+        ajouter(t, "), mais la sortie standard refuse sa confirmation (");
         ajouter(t, std::strerror(impression.erreur));
         ajouter(t, ") : ne le refaites pas.\n");
         signaler(impression, t);

@@ -27,6 +27,6 @@ void relacher(Tenue& tenue);
 // The confirmation of a record written: printed, and written out at once;
 // when standard output refuses it, standard error says that the record is
 // written all the same, so that nobody does it again:
-// "boutique-commandes : <quoi> est enregistré, mais la sortie standard le
-// refuse (<system text>) : ne le refaites pas.\n".
+// "boutique-commandes : enregistré (<quoi>), mais la sortie standard refuse
+// sa confirmation (<system text>) : ne le refaites pas.\n".
 void confirmer(Impression& impression, const Texte& texte, const char* quoi);

@@ -550,6 +550,25 @@ TEST_F(Comptoir, UneSortieQuiNePrendRienEstUnEchec)
     EXPECT_EQ(lireFichier(journal()), EXEMPLE);
 }
 
+// A record written whose confirmation standard output refuses is done all
+// the same: standard error says so, and the status says done, so that a
+// script does not hand the order over twice.
+TEST_F(Comptoir, UnRetraitEcritSansConfirmationPossibleLeDitEtNEstPasARefaire)
+{
+    SANS_FAKETIME_PASSER();
+    ecrireJournal(EXEMPLE);
+    Resultat r = lancer({"retirer", "2"}, true, []() {
+        const int plein = open("/dev/full", O_WRONLY);
+        if (plein < 0 || dup2(plein, STDOUT_FILENO) < 0) {
+            _exit(125);
+        }
+    });
+    verifier(r, 0, "",
+             "boutique-commandes : enregistré (le retrait), mais la sortie standard refuse sa "
+             "confirmation (No space left on device) : ne le refaites pas.\n");
+    EXPECT_EQ(lireFichier(journal()), EXEMPLE + retrait(2, HEURE_FIXE_JOURNAL));
+}
+
 TEST_F(Comptoir, UneEcritureRateeNeLaisseRienDuRetrait)
 {
     SANS_FAKETIME_PASSER();
