@@ -89,6 +89,12 @@ void terminerImpression(Impression& impression)
     impression.erreur = impression.sortie.erreur;
 }
 
+void oublierErreurDeSortie(Impression& impression)
+{
+    impression.sortie.erreur = 0;
+    impression.erreur = 0;
+}
+
 void signaler(Impression& impression, const Texte& texte)
 {
     terminerImpression(impression);

@@ -63,6 +63,10 @@ void imprimer(Impression& impression, const Texte& texte);
 // it could not write, and its error is kept in impression.erreur.
 void terminerImpression(Impression& impression);
 
+// Forgets the error of standard output, once it was said: the run then ends
+// as done.
+void oublierErreurDeSortie(Impression& impression);
+
 // Writes `texte` on standard error, after writing out standard output.
 void signaler(Impression& impression, const Texte& texte);
 

@@ -38,7 +38,6 @@ void confirmer(Impression& impression, const Texte& texte, const char* quoi)
         ajouter(t, std::strerror(impression.erreur));
         ajouter(t, ") : ne le refaites pas.\n");
         signaler(impression, t);
-        // Said: the run ends as done.
-        impression.erreur = 0;
+        oublierErreurDeSortie(impression);
     }
 }
