@@ -123,20 +123,13 @@ void rapporter(Impression& impression, const EnregistrementLu& lu, Note note)
 
 } // namespace
 
-bool premiereLecture(Consultation& lecture, int fd, off_t taille, Impression* rapport, std::uint64_t numeroSuivi)
+namespace {
+
+// The first reading, from where the reader stands to its limit.
+bool lireJusquAuBout(Consultation& lecture, Impression* rapport)
 {
-    lecture.fd = fd;
-    lecture.finUtile = 0;
-    lecture.erreur = 0;
-    lecture.numeroSuivi = numeroSuivi;
-    lecture.heureRetrait[0] = '\0';
-    lecture.commandeSuivieLue = false;
-    commencerNumeros(lecture.suivi);
-    if (fd < 0) {
-        return true;
-    }
-    commencerLecture(lecture.journal, fd, taille);
     EnregistrementLu& lu = lecture.lu;
+    const std::uint64_t numeroSuivi = lecture.numeroSuivi;
     for (;;) {
         Note note = Note::Nouvelle;
         const GenreDEnregistrement genre = lireEnregistrement(lecture.journal, lu, &lecture.erreur);
@@ -166,6 +159,32 @@ bool premiereLecture(Consultation& lecture, int fd, off_t taille, Impression* ra
             rapporter(*rapport, lu, note);
         }
     }
+}
+
+} // namespace
+
+bool premiereLecture(Consultation& lecture, int fd, off_t taille, Impression* rapport, std::uint64_t numeroSuivi)
+{
+    lecture.fd = fd;
+    lecture.finUtile = 0;
+    lecture.erreur = 0;
+    lecture.numeroSuivi = numeroSuivi;
+    lecture.heureRetrait[0] = '\0';
+    lecture.commandeSuivieLue = false;
+    commencerNumeros(lecture.suivi);
+    if (fd < 0) {
+        return true;
+    }
+    commencerLecture(lecture.journal, fd, taille);
+    return lireJusquAuBout(lecture, rapport);
+}
+
+bool poursuivrePremiereLecture(Consultation& lecture, int fd, off_t taille)
+{
+    lecture.fd = fd;
+    lecture.erreur = 0;
+    poursuivreLecture(lecture.journal, fd, taille);
+    return lireJusquAuBout(lecture, nullptr);
 }
 
 void commencerSecondeLecture(Consultation& lecture)

@@ -39,6 +39,13 @@ struct Consultation {
 bool premiereLecture(Consultation& lecture, int fd, off_t taille, Impression* rapport,
                      std::uint64_t numeroSuivi);
 
+// Goes on with a first reading made without rapport (as a command that
+// writes makes it, without the lock) over what was appended to the journal
+// since, now open on `fd` (the same file) and `taille` bytes long: what
+// the reading knows stays, the new records are noted after it. False on a
+// read error.
+bool poursuivrePremiereLecture(Consultation& lecture, int fd, off_t taille);
+
 // Starts the second reading, after the first.
 void commencerSecondeLecture(Consultation& lecture);
 

@@ -57,10 +57,18 @@ void retirerSousVerrou(Consultation& lecture, std::uint64_t numero, Resultat& r)
     }
     r.restantes = restantes - 1;
 
-    // The order this retrait counts for: the oldest still to hand over.
-    commencerSecondeLecture(lecture);
-    Verdict verdict;
+    // The order this retrait counts for: its own, or for a number used by
+    // several orders, the oldest still to hand over (a second reading,
+    // under the lock, for that case only).
     bool trouvee = false;
+    if (commandes == 1 && lecture.commandeSuivieLue) {
+        r.client = lecture.commandeSuivie.client;
+        r.aPayer = lecture.commandeSuivie.aPayer;
+        trouvee = true;
+    } else {
+        commencerSecondeLecture(lecture);
+    }
+    Verdict verdict;
     while (!trouvee && commandeSuivante(lecture, verdict)) {
         if ((verdict == Verdict::ARemettre || verdict == Verdict::Prete) &&
             lecture.lu.commande.numero == numero) {

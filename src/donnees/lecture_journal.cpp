@@ -268,6 +268,18 @@ void commencerLecture(LectureJournal& lecture, int fd, off_t limite)
     lecture.lignes = 0;
     lecture.enAttente = false;
     lecture.finUtile = 0;
+    lecture.lignesUtiles = 0;
+}
+
+void poursuivreLecture(LectureJournal& lecture, int fd, off_t limite)
+{
+    lecture.fd = fd;
+    lecture.limite = limite;
+    lecture.lus = lecture.finUtile;
+    lecture.debut = 0;
+    lecture.rempli = 0;
+    lecture.lignes = lecture.lignesUtiles;
+    lecture.enAttente = false;
 }
 
 namespace {
@@ -403,10 +415,12 @@ GenreDEnregistrement lireEnregistrement(LectureJournal& l, EnregistrementLu& lu,
             lu.evenement.correction = tete.montants[0];
         }
         l.finUtile = tete.fin;
+        l.lignesUtiles = tete.ligne;
         return lu.genre = genreDEvenement(tete.genre);
     case LigneLue::Genre::Ligne:
     case LigneLue::Genre::Abime:
         l.finUtile = tete.fin;
+        l.lignesUtiles = tete.ligne;
         return lu.genre = GenreDEnregistrement::Abime;
     case LigneLue::Genre::Commande:
         break;
@@ -425,6 +439,7 @@ GenreDEnregistrement lireEnregistrement(LectureJournal& l, EnregistrementLu& lu,
         c.cagnotte = tete.montants[3];
     }
     off_t fin = tete.fin;
+    std::uint64_t derniere = tete.ligne;
     LigneLue suivante;
     for (std::int32_t i = 0; i < c.nbLignes; ++i) {
         if (!prochaineLigne(l, suivante, erreur)) {
@@ -437,6 +452,7 @@ GenreDEnregistrement lireEnregistrement(LectureJournal& l, EnregistrementLu& lu,
             l.attente = suivante;
             l.enAttente = true;
             l.finUtile = fin;
+            l.lignesUtiles = derniere;
             lu.numero = c.numero;
             lu.annoncees = c.nbLignes;
             lu.trouvees = i;
@@ -448,7 +464,9 @@ GenreDEnregistrement lireEnregistrement(LectureJournal& l, EnregistrementLu& lu,
         ligne.prixUnitaire = suivante.montants[0];
         ligne.prixLigne = suivante.montants[1];
         fin = suivante.fin;
+        derniere = suivante.ligne;
     }
     l.finUtile = fin;
+    l.lignesUtiles = derniere;
     return lu.genre = GenreDEnregistrement::Commande;
 }

@@ -137,12 +137,20 @@ struct LectureJournal {
     bool enAttente;        // `attente` is the next line, already taken apart
     LigneLue attente;
     // Offset just after the last record handed over whole, damaged or
-    // incomplete: what a checkout may be writing lies beyond.
+    // incomplete: what a checkout may be writing lies beyond; and the
+    // number of the line that ends there.
     off_t finUtile;
+    std::uint64_t lignesUtiles;
 };
 
 // Starts reading the file open on `fd` from its start, `limite` bytes of it.
 void commencerLecture(LectureJournal& lecture, int fd, off_t limite);
+
+// Goes on reading, where the whole records read so far end (finUtile), the
+// file open on `fd` (the same file, perhaps through another descriptor),
+// now `limite` bytes long: what was appended since, the lines numbered on.
+// The journal only grows, so what lies before is as it was read.
+void poursuivreLecture(LectureJournal& lecture, int fd, off_t limite);
 
 // Reads the next record into `lu`. Returns its genre (also in lu.genre); Fin
 // at the end of the whole records, or on a read error (*erreur is then set;
