@@ -4,19 +4,22 @@
 
 #include <cstring>
 
-const char USAGE[] = "Utilisation : boutique-commandes [retirer N | jour [AAAA-MM-JJ]]\n"
+const char USAGE[] = "Utilisation : boutique-commandes [preparer | retirer N | jour [AAAA-MM-JJ]]\n"
                      "Aide : boutique-commandes --help\n";
 
 const char VERSION[] = "boutique-commandes 1.0\n";
 
 const char AIDE[] =
-    "Utilisation : boutique-commandes [retirer N | jour [AAAA-MM-JJ]]\n"
+    "Utilisation : boutique-commandes [preparer | retirer N | jour [AAAA-MM-JJ]]\n"
     "Le comptoir des commandes de la boutique. Lancez-le depuis le dossier de la\n"
     "boutique, celui qui contient donnee/, comme boutique.\n"
     "\n"
     "  boutique-commandes          les commandes à remettre, la plus ancienne en\n"
     "                              premier : lignes, total, cagnotte déduite et\n"
     "                              montant à encaisser\n"
+    "  preparer                    ce qu'il faut rassembler pour les commandes à\n"
+    "                              remettre, référence par référence : quantité\n"
+    "                              totale et numéros des commandes\n"
     "  retirer N                   note que la commande n° N a été remise\n"
     "  jour [AAAA-MM-JJ]           le bilan d'une journée (aujourd'hui par\n"
     "                              défaut) : commandes, total, cagnotte déduite,\n"
@@ -104,7 +107,13 @@ void lireArguments(int argc, const char* const argv[], Demande& d)
     if (nbMots == 0) {
         return;
     }
-    if (std::strcmp(mots[0], "retirer") == 0) {
+    if (std::strcmp(mots[0], "preparer") == 0) {
+        if (nbMots > 1) {
+            erreur(d, "argument en trop : ", mots[1]);
+        } else {
+            d.action = Action::Preparer;
+        }
+    } else if (std::strcmp(mots[0], "retirer") == 0) {
         if (nbMots == 1) {
             erreur(d, "retirer attend un numéro de commande", "");
         } else if (!lireNumero(mots[1], d.numero)) {

@@ -1,5 +1,6 @@
 // The counter's command line:
 //   boutique-commandes                  the orders still to hand over
+//   boutique-commandes preparer         what to gather for them, by reference
 //   boutique-commandes retirer N        order N was handed over
 //   boutique-commandes jour [AAAA-MM-JJ] a day's figures (today by default)
 //   boutique-commandes --help | --version
@@ -12,7 +13,7 @@
 
 #include <cstdint>
 
-enum class Action { Lister, Retirer, Jour, Aide, Version, Erreur };
+enum class Action { Lister, Preparer, Retirer, Jour, Aide, Version, Erreur };
 
 struct Demande {
     Action action;

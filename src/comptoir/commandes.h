@@ -1,4 +1,4 @@
-// The counter's three commands. Each returns the program's exit status: 0,
+// The counter's four commands. Each returns the program's exit status: 0,
 // or 1 when it could not do what was asked (it said why on standard error).
 // Each reads the journal through `consultation`, the counter's one reading
 // (comptoir/lectures.h), which main keeps in static storage: its 1.2 MB do
@@ -7,12 +7,18 @@
 
 #include "comptoir/impression.h"
 #include "comptoir/lectures.h"
+#include "comptoir/preparation.h"
 
 #include <cstdint>
 
 // The orders still to hand over, oldest first, with their lines and what
 // to collect (docs/comptoir.md shows the layout). Reads without the lock.
 int listerCommandes(Impression& impression, Consultation& consultation);
+
+// What to gather for the orders to prepare, reference by reference, in
+// `preparation` (fixed storage, which main keeps in static storage too):
+// docs/comptoir.md shows the layout. Reads without the lock.
+int preparerCommandes(Impression& impression, Consultation& consultation, Preparation& preparation);
 
 // Records that order `numero` was handed over: under the save lock, checks
 // that it exists and is still to hand over, then appends its `retrait`
