@@ -4,14 +4,14 @@
 
 #include <cstring>
 
-const char USAGE[] = "Utilisation : boutique-commandes [jour [AAAA-MM-JJ]]\n"
+const char USAGE[] = "Utilisation : boutique-commandes [preparer | jour [AAAA-MM-JJ]]\n"
                      "              boutique-commandes retirer|prete|annuler|annuler-retrait N\n"
                      "Aide : boutique-commandes --help\n";
 
 const char VERSION[] = "boutique-commandes 1.0\n";
 
 const char AIDE[] =
-    "Utilisation : boutique-commandes [jour [AAAA-MM-JJ]]\n"
+    "Utilisation : boutique-commandes [preparer | jour [AAAA-MM-JJ]]\n"
     "              boutique-commandes retirer|prete|annuler|annuler-retrait N\n"
     "Le comptoir des commandes de la boutique. Lancez-le depuis le dossier de la\n"
     "boutique, celui qui contient donnee/, comme boutique.\n"
@@ -19,6 +19,9 @@ const char AIDE[] =
     "  boutique-commandes          les commandes à remettre, la plus ancienne en\n"
     "                              premier : lignes, total, cagnotte déduite et\n"
     "                              montant à encaisser\n"
+    "  preparer                    ce qu'il faut rassembler pour les commandes à\n"
+    "                              remettre, référence par référence : quantité\n"
+    "                              totale et numéros des commandes\n"
     "  retirer N                   note que la commande n° N a été remise\n"
     "  prete N                     note que la commande n° N est prête\n"
     "  annuler N                   annule la commande n° N, pas encore remise, et\n"
@@ -109,6 +112,14 @@ void lireArguments(int argc, const char* const argv[], Demande& d)
         ++nbMots;
     }
     if (nbMots == 0) {
+        return;
+    }
+    if (std::strcmp(mots[0], "preparer") == 0) {
+        if (nbMots > 1) {
+            erreur(d, "argument en trop : ", mots[1]);
+        } else {
+            d.action = Action::Preparer;
+        }
         return;
     }
     // The commands about one order, and the number they take.

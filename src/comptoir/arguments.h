@@ -1,5 +1,6 @@
 // The counter's command line:
 //   boutique-commandes                  the orders still to hand over
+//   boutique-commandes preparer         what to gather for them, by reference
 //   boutique-commandes retirer N        order N was handed over
 //   boutique-commandes prete N          order N is prepared
 //   boutique-commandes annuler N        order N is cancelled, its kitty set back
@@ -15,7 +16,7 @@
 
 #include <cstdint>
 
-enum class Action { Lister, Retirer, Prete, Annuler, AnnulerRetrait, Jour, Aide, Version, Erreur };
+enum class Action { Lister, Preparer, Retirer, Prete, Annuler, AnnulerRetrait, Jour, Aide, Version, Erreur };
 
 struct Demande {
     Action action;

@@ -7,12 +7,18 @@
 
 #include "comptoir/impression.h"
 #include "comptoir/lectures.h"
+#include "comptoir/preparation.h"
 
 #include <cstdint>
 
 // The orders still to hand over, oldest first, with their lines and what
 // to collect (docs/comptoir.md shows the layout). Reads without the lock.
 int listerCommandes(Impression& impression, Consultation& consultation);
+
+// What to gather for the orders to prepare, reference by reference, in
+// `preparation` (fixed storage, which main keeps in static storage too):
+// docs/comptoir.md shows the layout. Reads without the lock.
+int preparerCommandes(Impression& impression, Consultation& consultation, Preparation& preparation);
 
 // Records that order `numero` was handed over: under the save lock, checks
 // that it exists and is still to hand over, then appends its `retrait`
@@ -22,7 +28,7 @@ int retirerCommande(Impression& impression, Consultation& consultation, std::uin
 // Records that order `numero` is prepared and waits for its car (`prete`):
 // under the locks, when it is a whole order of its own number, still to
 // prepare. Prints what it did once the locks are released.
-int preparerCommande(Impression& impression, Consultation& consultation, std::uint64_t numero);
+int noterPrete(Impression& impression, Consultation& consultation, std::uint64_t numero);
 
 // Undoes the last hand-over of order `numero`, recorded by mistake
 // (`annulation-retrait`): the order goes back to its state before it.

@@ -136,7 +136,7 @@ bool peutEtreRendue(EtatDeCommande etat)
 
 } // namespace
 
-int preparerCommande(Impression& impression, Consultation& lecture, std::uint64_t numero)
+int noterPrete(Impression& impression, Consultation& lecture, std::uint64_t numero)
 {
     if (!journalEnService(impression)) {
         return 1;

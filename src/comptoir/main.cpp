@@ -1,5 +1,5 @@
 // boutique-commandes: the counter where the shop's staff see the orders to
-// prepare and hand over, record that an order was handed over, and sum a
+// prepare and hand over, see what to gather for them, record that an order was handed over, and sum a
 // day. It reads the order journal donnee/commandes.txt that boutique writes
 // at each checkout, from the shop's folder, as boutique does.
 //
@@ -9,6 +9,7 @@
 #include "comptoir/commandes.h"
 #include "comptoir/impression.h"
 #include "comptoir/lectures.h"
+#include "comptoir/preparation.h"
 #include "entree/ecriture.h"
 
 #include <csignal>
@@ -19,6 +20,9 @@ namespace {
 // The reading of the journal every command makes: 1.2 MB, kept out of the
 // stack, whose limit may be as low as a user sets it (ulimit -s).
 Consultation consultation;
+
+// What preparer gathers: 1.2 MB, out of the stack for the same reason.
+Preparation preparation;
 
 } // namespace
 
@@ -49,11 +53,14 @@ int main(int argc, char** argv)
     case Action::Lister:
         statut = listerCommandes(impression, consultation);
         break;
+    case Action::Preparer:
+        statut = preparerCommandes(impression, consultation, preparation);
+        break;
     case Action::Retirer:
         statut = retirerCommande(impression, consultation, demande.numero);
         break;
     case Action::Prete:
-        statut = preparerCommande(impression, consultation, demande.numero);
+        statut = noterPrete(impression, consultation, demande.numero);
         break;
     case Action::Annuler:
         statut = annulerCommande(impression, consultation, demande.numero);

@@ -100,7 +100,7 @@ const std::string BLOC_2 = "\n"
                            "                             À encaisser :           20.00\n";
 const std::string LISTE_EXEMPLE = "Commandes à remettre : 1\n" + BLOC_2;
 
-const std::string USAGE = "Utilisation : boutique-commandes [jour [AAAA-MM-JJ]]\n"
+const std::string USAGE = "Utilisation : boutique-commandes [preparer | jour [AAAA-MM-JJ]]\n"
                           "              boutique-commandes retirer|prete|annuler|annuler-retrait N\n"
                           "Aide : boutique-commandes --help\n";
 
@@ -295,6 +295,54 @@ std::string bilan(const char* date, const char* commandes, const char* total, co
            chiffre("À encaisser :", aPayer, 13) + chiffre("Encore à remettre :", aRemettre, 19);
 }
 
+// ---- What preparer gathers ----------------------------------------------
+
+// A whole order `n` with these lines, {reference, quantity} each (the
+// amounts play no part in the preparation).
+std::string commandeDe(int n, const std::vector<std::pair<int, int>>& lignes)
+{
+    std::string texte = commande(n, "2026-12-25T10:00:00+01:00", 1000 + n, static_cast<int>(lignes.size()), "1.00",
+                                 "0.00", "1.00");
+    for (const auto& [reference, quantite] : lignes) {
+        texte += ligne(n, reference, quantite, "1.00", "1.00");
+    }
+    return texte;
+}
+
+// Orders `numeros`, each with reference 7 once, quantity 1; those of
+// `avecLe9` also with reference 9, quantity 2.
+std::string commandesDu7(const std::vector<int>& numeros, const std::vector<int>& avecLe9 = {})
+{
+    std::string texte;
+    for (int n : numeros) {
+        if (std::find(avecLe9.begin(), avecLe9.end(), n) != avecLe9.end()) {
+            texte += commandeDe(n, {{7, 1}, {9, 2}});
+        } else {
+            texte += commandeDe(n, {{7, 1}});
+        }
+    }
+    return texte;
+}
+
+// A row of the preparation's table: two spaces, the reference on 11, two
+// spaces, the quantity on 11, three spaces, the orders (their first line).
+std::string rangee(const std::string& reference, const std::string& quantite, const std::string& commandes)
+{
+    auto aDroiteSur11 = [](const std::string& texte) { return std::string(11 - texte.size(), ' ') + texte; };
+    return "  " + aDroiteSur11(reference) + "  " + aDroiteSur11(quantite) + "   " + commandes + "\n";
+}
+
+// The further lines of a row's orders start under its first number.
+const std::string SOUS_LES_COMMANDES(29, ' ');
+
+const std::string TITRES_PREPARATION = "\n    Référence     Quantité   Commandes\n";
+
+// Three orders sharing references: 101 twice in order 1, a 0 and a
+// negative quantity in order 3; order 2 handed over, not counted.
+const std::string PREPARATION = commandeDe(1, {{101, 10}, {205, 2}, {101, 2}}) +
+                                commandeDe(2, {{101, 5}, {310, 1}}) + retrait(2, HEURE_FIXE_JOURNAL) +
+                                commandeDe(3, {{101, 0}, {205, -3}, {-40, 7}});
+
 std::vector<Cas> lesCas()
 {
     std::vector<Cas> cas = {
@@ -346,6 +394,54 @@ std::vector<Cas> lesCas()
          "                                   Total :           12.25\n"
          "                        Cagnotte déduite :           20.00\n"
          "                             À encaisser :           -7.75\n",
+         "", {}},
+
+        // What to gather for the orders to hand over.
+        {"PreparerParReference", PREPARATION, {"preparer"}, 0,
+         "À préparer : 2 commandes (n° 1, 3)\n" + TITRES_PREPARATION + rangee("-40", "7", "3") +
+             rangee("101", "12", "1, 3") + rangee("205", "-1", "1, 3"),
+         "", {}},
+        {"PreparerUneCommande", EXEMPLE, {"preparer"}, 0,
+         "À préparer : 1 commande (n° 2)\n" + TITRES_PREPARATION + rangee("310", "1", "2"), "", {}},
+        {"PreparerRienToutRetire", EXEMPLE + retrait(2, HEURE_FIXE_JOURNAL), {"preparer"}, 0, "Rien à préparer.\n", "",
+         {}},
+        {"PreparerRienJournalVide", "", {"preparer"}, 0, "Rien à préparer.\n", "", {}},
+        {"PreparerSignaleCommeLaListe", ABIME_AU_MILIEU, {"preparer"}, 0,
+         "À préparer : 1 commande (n° 2)\n" + TITRES_PREPARATION + rangee("310", "1", "2"),
+         anomalie(1, "commande 1 incomplète (lignes annoncées : 2, trouvées : 1), ignorée.") +
+             anomalie(3, "enregistrement abîmé, ignoré.") + anomalie(4, "enregistrement abîmé, ignoré.") +
+             anomalie(7, "retrait de la commande 1, inconnue : ignoré."),
+         {}},
+        {"PreparerUnNumeroEnDoubleCiteDeuxFois", EXEMPLE + COMMANDE_2_BIS + commandeDe(4, {{310, 3}}), {"preparer"}, 0,
+         "À préparer : 3 commandes (n° 2, 2, 4)\n" + TITRES_PREPARATION + rangee("120", "4", "2") +
+             rangee("310", "4", "2, 4"),
+         DOUBLE, {}},
+        // A number and its comma end at column 58 at most; the last
+        // number has no comma, but the first line's has its ")".
+        {"PreparerRetourALaLigneAuPlusLoinColonne58",
+         commandesDu7({1, 2, 3, 4, 5, 6, 7, 8, 100, 1000, 20000, 300000}, {1, 2, 3, 4, 5, 6, 7, 8, 1000, 20000}),
+         {"preparer"}, 0,
+         "À préparer : 12 commandes (n° 1, 2, 3, 4, 5, 6, 7, 8, 100,\n"
+         "  1000, 20000, 300000)\n" +
+             TITRES_PREPARATION + rangee("7", "12", "1, 2, 3, 4, 5, 6, 7, 8, 100,") + SOUS_LES_COMMANDES +
+             "1000, 20000, 300000\n" + rangee("9", "20", "1, 2, 3, 4, 5, 6, 7, 8, 1000,") + SOUS_LES_COMMANDES +
+             "20000\n",
+         "", {}},
+        {"PreparerLaParentheseCompteDansLaLargeur", commandesDu7({1, 2, 3, 4, 5, 6, 7, 8, 10000}), {"preparer"}, 0,
+         "À préparer : 9 commandes (n° 1, 2, 3, 4, 5, 6, 7, 8,\n"
+         "  10000)\n" +
+             TITRES_PREPARATION + rangee("7", "9", "1, 2, 3, 4, 5, 6, 7, 8, 10000"),
+         "", {}},
+        {"PreparerUneLongueListe",
+         commandesDu7({1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                       16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30}),
+         {"preparer"}, 0,
+         "À préparer : 30 commandes (n° 1, 2, 3, 4, 5, 6, 7, 8, 9,\n"
+         "  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,\n"
+         "  24, 25, 26, 27, 28, 29, 30)\n" +
+             TITRES_PREPARATION + rangee("7", "30", "1, 2, 3, 4, 5, 6, 7, 8, 9,") + SOUS_LES_COMMANDES +
+             "10, 11, 12, 13, 14, 15, 16,\n" + SOUS_LES_COMMANDES + "17, 18, 19, 20, 21, 22, 23,\n" +
+             SOUS_LES_COMMANDES + "24, 25, 26, 27, 28, 29, 30\n",
          "", {}},
 
         // Damaged records: reported with their line, the rest read.
@@ -418,6 +514,7 @@ std::vector<Cas> lesCas()
         {"JournalEteint", std::nullopt, {}, 1, "", JOURNAL_ETEINT, {}},
         {"JournalEteintRetirer", std::nullopt, {"retirer", "1"}, 1, "", JOURNAL_ETEINT, {}},
         {"JournalEteintJour", std::nullopt, {"jour"}, 1, "", JOURNAL_ETEINT, {}},
+        {"JournalEteintPreparer", std::nullopt, {"preparer"}, 1, "", JOURNAL_ETEINT, {}},
 
         // The command line.
         {"Aide", EXEMPLE, {"--help"}, 0, AIDE, "", {}},
@@ -449,6 +546,8 @@ std::vector<Cas> lesCas()
         {"JourHorsCalendrier", {"jour", "2026-02-29"},
          "date invalide : 2026-02-29 (attendue sous la forme AAAA-MM-JJ)"},
         {"JourDeuxDates", {"jour", "2026-12-25", "hier"}, "argument en trop : hier"},
+        {"PreparerAvecUnArgument", {"preparer", "tout"}, "argument en trop : tout"},
+        {"PreparerAvecUnNumero", {"preparer", "3"}, "argument en trop : 3"},
     };
     for (const Faute& f : fautes) {
         cas.push_back({std::string("Faux") + f.nom, EXEMPLE, f.arguments, 2, "",
@@ -490,7 +589,7 @@ TEST_F(Comptoir, SansDossierDeDonneesDitOuIlCherche)
     const std::string attendu = "Pas de dossier de données : le comptoir cherche " + (travail_ / "donnee").string() +
                                 " ; lancez-le depuis le dossier de la boutique.\n";
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{}, {"retirer", "1"}, {"jour"}, {"jour", "2026-12-25"}}) {
+         {std::vector<std::string>{}, {"preparer"}, {"retirer", "1"}, {"jour"}, {"jour", "2026-12-25"}}) {
         verifier(lancer(arguments), 1, "", attendu);
     }
     EXPECT_TRUE(fs::is_empty(travail_)) << "the counter created something";
@@ -540,8 +639,9 @@ TEST_F(Comptoir, UneSortieQuiNePrendRienEstUnEchec)
         }
     };
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{}, std::vector<std::string>{"jour", "2026-12-25"}}) {
-        SCOPED_TRACE(arguments.empty() ? "la liste" : "jour");
+         {std::vector<std::string>{}, std::vector<std::string>{"preparer"},
+          std::vector<std::string>{"jour", "2026-12-25"}}) {
+        SCOPED_TRACE(arguments.empty() ? "la liste" : arguments[0]);
         Resultat r = lancer(arguments, false, versDevFull);
         verifier(r, 1, "",
                  "boutique-commandes : écriture impossible sur la sortie standard (No space left "
@@ -777,6 +877,99 @@ TEST_F(Comptoir, UnJournalDeDixMilleCommandes)
         liste += k == 4 ? "" : g.blocs[k];
     }
     verifier(lancer({}), 0, liste, "");
+}
+
+// ---- preparer's bounds ----------------------------------------------------
+
+// 100 orders of 100 lines, each line a reference of its own (10,000 in
+// all, met from the greatest to the smallest, the last ones negative), then
+// order 101: a 10,001st reference, not counted, and the first reference
+// again, still counted.
+TEST_F(Comptoir, PreparerAuDelaDeDixMilleReferences)
+{
+    std::string texte;
+    std::vector<std::string> rangees(10000);
+    for (int i = 1; i <= 100; ++i) {
+        std::vector<std::pair<int, int>> lignes;
+        for (int j = 0; j < 100; ++j) {
+            const int k = (i - 1) * 100 + j;
+            lignes.push_back({15000 - 3 * k, k % 5 - 1});
+            rangees[9999 - k] = rangee(std::to_string(15000 - 3 * k), std::to_string(k % 5 - 1), std::to_string(i));
+        }
+        texte += commandeDe(i, lignes);
+    }
+    texte += commandeDe(101, {{1, 9}, {15000, 5}});
+    rangees[9999] = rangee("15000", "4", "1, 101");
+    ecrireJournal(texte);
+
+    std::string attendu = "À préparer : 101 commandes (n° 1, 2, 3, 4, 5, 6, 7, 8, 9,\n"
+                          "  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,\n"
+                          "  24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37,\n"
+                          "  38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51,\n"
+                          "  52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65,\n"
+                          "  66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79,\n"
+                          "  80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93,\n"
+                          "  94, 95, 96, 97, 98, 99, 100, 101)\n" +
+                          TITRES_PREPARATION;
+    for (const std::string& r : rangees) {
+        attendu += r;
+    }
+    verifier(lancer({"preparer"}), 0, attendu,
+             "Attention : plus de 10000 références à préparer : les suivantes ne sont pas comptées.\n");
+}
+
+// `debut` (`colonnes` wide) followed by the numbers premier to dernier as
+// docs/comptoir.md says they wrap: separated by ", ", `fin` after the last;
+// a number goes on its line when it is the line's first, or when the line
+// with a space, the number and its comma (or `fin`) stays within 58
+// columns; the further lines start with `retrait` spaces.
+std::string enLignes(const std::string& debut, std::size_t colonnes, int premier, int dernier, std::size_t retrait,
+                     const std::string& fin)
+{
+    std::string texte = debut;
+    bool premierDeLaLigne = true;
+    for (int n = premier; n <= dernier; ++n) {
+        const std::string nombre = std::to_string(n) + (n == dernier ? fin : ",");
+        if (!premierDeLaLigne && colonnes + 1 + nombre.size() > 58) {
+            texte += "\n" + std::string(retrait, ' ');
+            colonnes = retrait;
+            premierDeLaLigne = true;
+        }
+        if (!premierDeLaLigne) {
+            texte += " ";
+            ++colonnes;
+        }
+        texte += nombre;
+        colonnes += nombre.size();
+        premierDeLaLigne = false;
+    }
+    return texte + "\n";
+}
+
+// 991 orders of the same 100 references: 101 numbers to cite for each
+// (the order's, and one for each reference), 100,091 in all. The pool of
+// 100,000 is full within order 991: its number is cited, and with the
+// first nine references; the other references' lists stop at 990. Every
+// quantity is counted all the same.
+TEST_F(Comptoir, PreparerAuDelaDeCentMilleCommandesACiter)
+{
+    std::vector<std::pair<int, int>> lignes;
+    for (int reference = 1; reference <= 100; ++reference) {
+        lignes.push_back({reference, 1});
+    }
+    std::string texte;
+    for (int i = 1; i <= 991; ++i) {
+        texte += commandeDe(i, lignes);
+    }
+    ecrireJournal(texte);
+
+    std::string attendu = enLignes("À préparer : 991 commandes (n° ", 31, 1, 991, 2, ")") + TITRES_PREPARATION;
+    for (int reference = 1; reference <= 100; ++reference) {
+        const std::string debut = "  " + aDroite(std::to_string(reference), 11) + "  " + aDroite("991", 11) + "   ";
+        attendu += enLignes(debut, 29, 1, reference <= 9 ? 991 : 990, 29, "");
+    }
+    verifier(lancer({"preparer"}), 0, attendu,
+             "Attention : plus de 100000 commandes à citer : les suivantes ne sont pas citées.\n");
 }
 
 } // namespace
