@@ -265,8 +265,8 @@ TEST_P(AnnulerUneCaisse, RendAuFichierClientSesOctetsDAvantLaCaisse)
     const std::string commandeA = commande9(1, heureJournal(CAISSE_A), 1234, 1, "15.00", c.deduction, c.aPayer,
                                             c.cagnotte) +
                                   LIGNE_101;
-    ASSERT_EQ(lireFichier(b.journal), commandeA);
-    ASSERT_EQ(lireFichier(b.clientsTxt), clients(c.apres));
+    EXPECT_EQ(lireFichier(b.clientsTxt), clients(c.apres));
+    EXPECT_EQ(lireFichier(b.journal), commandeA);
 
     verifier(comptoirA(b, COMPTOIR, {"annuler", "1"}), 0, annulee(1, "1234", c.apres, "20.30", c.correction), "");
     EXPECT_EQ(lireFichier(b.journal), commandeA + annulation(1, heureJournal(COMPTOIR), c.correction));
