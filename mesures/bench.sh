@@ -34,7 +34,9 @@
 # times the time for N); and a checkout with the order journal on at most 1.5
 # times as long on a journal of 100,000 orders as on one of 10 (median of
 # BENCH_ESSAIS_CAISSE runs, 21 by default; each journal is copied and synced
-# to the disk before its clock starts).
+# to the disk before its clock starts); and a checkout beside counters
+# running retirer over and over on a journal of 1,000,000 orders
+# (BENCH_COMMANDES_COMPTOIR) waiting at most 0.1 s longer than alone.
 #
 # A figure that misses its goal is reported on a line of its own, "goal
 # missed: ...", and the summary at the end says how many did; the times
@@ -49,6 +51,7 @@ set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$racine/build}" && pwd)
 programme=$build/boutique
+comptoir=$build/boutique-commandes
 plancher=$build/boutique_vfprintf
 generateur=$build/mesures/generer_session
 N=${BENCH_REPONSES:-100000}
@@ -61,7 +64,7 @@ STRICT=${BENCH_STRICT:-0}
 # The goals missed so far.
 manques=0
 
-for f in "$programme" "$plancher" "$generateur"; do
+for f in "$programme" "$comptoir" "$plancher" "$generateur"; do
     [ -x "$f" ] || {
         echo "bench: $f is missing (make bench builds it)" >&2
         exit 2
@@ -238,6 +241,66 @@ if ! awk -v p="$petit" -v g="$grand" -v np=$COMMANDES_PETIT -v ng="$COMMANDES_GR
     if (!ok)
         printf "  goal missed: the checkout takes more than 1.5 times as long on %d orders (%.2f)\n",
             ng, r
+    exit !ok
+}'; then manques=$((manques + 1)); fi
+
+# A kiosk beside a counter on a journal of COMMANDES_COMPTOIR orders: the
+# counter's retirer reads the whole journal without the save lock, then
+# under it only what was appended since, so no checkout waits for it long.
+# Checkouts are timed one after the other while counters run retirer over
+# and over beside them; the goal: no checkout takes more than 0.1 s longer
+# than the median checkout alone on the same journal.
+COMMANDES_COMPTOIR=${BENCH_COMMANDES_COMPTOIR:-1000000}
+awk -v n="$COMMANDES_COMPTOIR" -v c="$client" -v r="$article" 'BEGIN {
+    for (i = 1; i <= n; i++) {
+        printf "commande\t%d\t2026-12-25T11:02:03+01:00\t%s\t1\t1.50\t0.00\t1.50\t0.15\n", i, c
+        printf "ligne\t%d\t%s\t1\t1.50\t1.50\n", i, r
+    }
+}' > "$tmp/commandes-comptoir.txt"
+donneeFraiche
+cp "$tmp/commandes-comptoir.txt" donnee/commandes.txt
+sync donnee/commandes.txt
+caisseSeule() {
+    local t0 t1
+    t0=$EPOCHREALTIME
+    "$programme" < "$tmp/caisse.txt" > /dev/null 2>&1
+    t1=$EPOCHREALTIME
+    echo $(($(microsecondes "$t1") - $(microsecondes "$t0")))
+}
+seules=""
+for ((i = 0; i < ESSAIS_CAISSE; i++)); do
+    seules+=" $(caisseSeule)"
+done
+# shellcheck disable=SC2086
+seule=$(mediane $seules)
+# The counters, for as long as the checkouts run: each retirer of the last
+# order, recorded once then refused, reads the whole journal each time.
+touch "$tmp/comptoirs-en-marche"
+for c in 1 2; do
+    (while [ -e "$tmp/comptoirs-en-marche" ]; do
+        "$comptoir" retirer "$COMMANDES_COMPTOIR" > /dev/null 2>&1 || true
+    done) &
+done
+# Checkouts one after the other for DUREE_COMPTOIR seconds, long enough
+# for each counter to run retirer several times over the whole journal.
+DUREE_COMPTOIR=${BENCH_DUREE_COMPTOIR:-6}
+pire=0
+caisses=0
+fin=$(($(microsecondes "$EPOCHREALTIME") + DUREE_COMPTOIR * 1000000))
+while [ "$(microsecondes "$EPOCHREALTIME")" -lt "$fin" ]; do
+    t=$(caisseSeule)
+    [ "$t" -gt "$pire" ] && pire=$t
+    caisses=$((caisses + 1))
+done
+rm -f "$tmp/comptoirs-en-marche"
+wait
+if ! awk -v s="$seule" -v p="$pire" -v n="$COMMANDES_COMPTOIR" -v k="$caisses" 'BEGIN {
+    attente = (p - s) / 1e3
+    ok = attente <= 100
+    printf "checkout beside counters on %d orders: alone %.2f ms, slowest of %d beside them %.2f ms (waited at most %.1f ms): %s\n",
+        n, s / 1e3, k, p / 1e3, attente, ok ? "ok" : "WAITS"
+    if (!ok)
+        printf "  goal missed: a checkout waited more than 0.1 s for a counter (%.1f ms)\n", attente
     exit !ok
 }'; then manques=$((manques + 1)); fi
 
