@@ -40,6 +40,19 @@ bool journalEnService(Impression& impression)
     return true;
 }
 
+bool ouvrirPourLire(Impression& impression, Journal& journal)
+{
+    if (!journalEnService(impression)) {
+        return false;
+    }
+    const int erreur = ouvrirJournal(journal, AccesJournal::Lecture);
+    if (erreur != 0) {
+        signalerLecture(impression, erreur);
+        return false;
+    }
+    return true;
+}
+
 void signalerLecture(Impression& impression, int erreur)
 {
     Texte t;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "comptoir/impression.h"
+#include "donnees/journal.h"
 
 constexpr char DOSSIER_DONNEES[] = "donnee";
 
@@ -15,6 +16,11 @@ constexpr char DOSSIER_DONNEES[] = "donnee";
 //    n'existe pas.\nPour l'activer : touch donnee/commandes.txt\n"
 // or "Lecture impossible : donnee/commandes.txt (<system text>).\n".
 bool journalEnService(Impression& impression);
+
+// Opens the journal to read it (donnees/journal.h: no lock, nothing made),
+// once journalEnService says it is on. False, when it is off or cannot be
+// opened, having said why on standard error.
+bool ouvrirPourLire(Impression& impression, Journal& journal);
 
 // "Lecture impossible : donnee/commandes.txt (<text of erreur>).\n", the
 // text as texteErreurJournal gives it (donnees/journal.h).

@@ -93,13 +93,8 @@ void imprimerCommande(Impression& impression, const CommandeLue& c, bool prete)
 
 int listerCommandes(Impression& impression, Consultation& lecture)
 {
-    if (!journalEnService(impression)) {
-        return 1;
-    }
     Journal journal;
-    const int erreur = ouvrirJournal(journal, AccesJournal::Lecture);
-    if (erreur != 0) {
-        signalerLecture(impression, erreur);
+    if (!ouvrirPourLire(impression, journal)) {
         return 1;
     }
     int statut = 0;

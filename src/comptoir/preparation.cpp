@@ -217,13 +217,8 @@ void imprimerPreparation(Impression& impression, const Preparation& p)
 
 int preparerCommandes(Impression& impression, Consultation& lecture, Preparation& preparation)
 {
-    if (!journalEnService(impression)) {
-        return 1;
-    }
     Journal journal;
-    const int erreur = ouvrirJournal(journal, AccesJournal::Lecture);
-    if (erreur != 0) {
-        signalerLecture(impression, erreur);
+    if (!ouvrirPourLire(impression, journal)) {
         return 1;
     }
     commencerPreparation(preparation);
