@@ -756,7 +756,10 @@ void compter(const fs::path& travail, const std::string& comptoir, std::uint64_t
 }
 
 // Reads "%d %.2f %d" lines exactly as a save writes them; false on any other
-// byte (a torn or foreign file).
+// byte (a torn or foreign file). A kitty of 0 cents may be written "-0.00":
+// a session alone on a client at 0.00 that added a line and removed it
+// writes its kitty as it stands, a few units of its last place below zero
+// (docs/fusion.md), and cancellations bring kitties back to 0.00.
 bool lireClients(const std::string& texte, std::vector<std::pair<int, long long>>& rangs)
 {
     std::istringstream lignes(texte);
@@ -777,7 +780,8 @@ bool lireClients(const std::string& texte, std::vector<std::pair<int, long long>
         }
         long long c = (entier * 100 + decimales) * (negatif ? -1 : 1);
         rangs.push_back({numero, c});
-        reconstruit += std::to_string(numero) + " " + cents(c) + " " + std::to_string(etat) + "\n";
+        reconstruit += std::to_string(numero) + " " + (c == 0 && negatif ? "-0.00" : cents(c)) +
+                       " " + std::to_string(etat) + "\n";
         if (etat != 0 && etat != 1) {
             return false;
         }
