@@ -23,18 +23,29 @@
 // number of its order, and at the end the journal holds every record whole,
 // the orders numbered 1, 2, 3, ... in file order, and each session's order
 // once, with its client, its lines as it typed them, the amounts as the cart
-// computes them in float, no deduction and the total to pay. A session that
+// computes them in float, no deduction, the total to pay, and as what its
+// checkout changed in the kitty its credit to the cent. A session that
 // quits with an empty cart, or that does not quit, is told no number and
 // leaves no order.
 //
 // With --comptoir, counters run beside the sessions: processes that read the
-// journal and hand over, with `<comptoir> retirer N`, orders they have seen
-// appear, now and then one already handed over or one that does not exist.
-// At the end each order that a `retirer` handed over (status 0) has exactly
-// one `retrait` record after it, no order was handed over twice, a `retirer`
-// that refused (status 1, one line on standard error) wrote nothing and
-// refused only an order that did not exist or that another had handed over
-// before it ended.
+// journal and follow each order's life with `<comptoir> retirer N`, `prete
+// N`, `annuler N` and `annuler-retrait N`, mostly as the order's state allows,
+// now and then on any order they have seen, or on a number no order has. At
+// the end each record of an order's life follows a whole order of its number
+// and is allowed by the records before it (never cancelled twice without a
+// `correction-echouee` between, never handed over twice without the
+// hand-over undone between); there are as many records of a kind for an
+// order as runs that went ahead and write it; each confirmation says what the
+// order and the records say; each `annulation` corrects the kitty by the
+// opposite of what its order's checkout changed (the ninth field of its
+// `commande`); a run that refused (status 1, one line on standard error)
+// wrote nothing and refused only for a reason the records gave at some
+// instant of its run. Each client's kitty is then, to the cent, both its
+// start plus the credits of the sessions that quit and the corrections of
+// its cancelled orders, and its start plus what the journal's orders changed
+// in it and those corrections (an `annulation` followed by a
+// `correction-echouee` corrects nothing).
 //
 //   concurrence <boutique> [--graine N] [--processus P] [--sessions S] [--duree T]
 //               [--comptoir PATH]
@@ -403,14 +414,241 @@ bool arrete(int arret)
     return poll(&attente, 1, 0) > 0;
 }
 
-// One counter: until `arret` says to stop, reads the journal and hands over
-// with `<comptoir> retirer N` an order it has seen there whole and not yet
-// seen handed over (the newest one half the time, where other counters are
-// likeliest to try it too), now and then one it has seen handed over, or a
-// number no order has. Writes each run to `bilan`, a line each:
-// "retirer <N> <vue|rendue|absente> <status> <start ns> <end ns>", and
-// "faute <text>" for a run that did not end with status 0, or 1 and one line
-// on standard error.
+// An order's state, as the records after its `commande` make it.
+enum class Etat {
+    ARemettre,    // neither prepared, handed over nor cancelled
+    Prete,        // prepared, waiting for its car
+    Retiree,      // handed over
+    RetireePrete, // handed over once prepared
+    Annulee,      // cancelled, its kitty corrected
+    AnnuleeEchec, // cancelled, the correction failed: `annuler` may try again
+};
+
+const char* nomDEtat(Etat e)
+{
+    switch (e) {
+    case Etat::ARemettre:
+        return "to hand over";
+    case Etat::Prete:
+        return "prepared";
+    case Etat::Retiree:
+        return "handed over";
+    case Etat::RetireePrete:
+        return "handed over, prepared";
+    case Etat::Annulee:
+        return "cancelled";
+    case Etat::AnnuleeEchec:
+        return "cancelled, correction failed";
+    }
+    return "?";
+}
+
+// The state a record of kind `sorte` leads to from `etat`; false when the
+// record contradicts it (a reader ignores it).
+bool apresLeRecord(Etat etat, const std::string& sorte, Etat& apres)
+{
+    const bool aRemettre = etat == Etat::ARemettre || etat == Etat::Prete;
+    const bool retiree = etat == Etat::Retiree || etat == Etat::RetireePrete;
+    if (sorte == "prete" && etat == Etat::ARemettre) {
+        apres = Etat::Prete;
+    } else if (sorte == "retrait" && aRemettre) {
+        apres = etat == Etat::Prete ? Etat::RetireePrete : Etat::Retiree;
+    } else if (sorte == "annulation-retrait" && retiree) {
+        apres = etat == Etat::RetireePrete ? Etat::Prete : Etat::ARemettre;
+    } else if (sorte == "annulation" && (aRemettre || etat == Etat::AnnuleeEchec)) {
+        apres = Etat::Annulee;
+    } else if (sorte == "correction-echouee" && etat == Etat::Annulee) {
+        apres = Etat::AnnuleeEchec;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The reason `commande` refuses an order in state `e`, as raisonDuRefus names
+// it; empty when it goes ahead.
+std::string refusAttendu(const std::string& commande, Etat e)
+{
+    const bool retiree = e == Etat::Retiree || e == Etat::RetireePrete;
+    const bool annulee = e == Etat::Annulee || e == Etat::AnnuleeEchec;
+    if (commande == "retirer") {
+        return retiree ? "retiree" : annulee ? "annulee" : "";
+    }
+    if (commande == "prete") {
+        return retiree ? "retiree" : annulee ? "annulee" : e == Etat::Prete ? "prete" : "";
+    }
+    if (commande == "annuler") {
+        return retiree ? "retiree" : e == Etat::Annulee ? "deja-annulee" : "";
+    }
+    return retiree ? "" : annulee ? "annulee" : "pas-retiree"; // annuler-retrait
+}
+
+// The record a command writes when it goes ahead.
+std::string recordDe(const std::string& commande)
+{
+    return commande == "retirer"   ? "retrait"
+           : commande == "prete"   ? "prete"
+           : commande == "annuler" ? "annulation"
+                                   : "annulation-retrait";
+}
+
+// The states of each whole order the records leave it in (a record that
+// contradicts the ones before it left out, as a reader does).
+std::map<int, Etat> etatsDuJournal(const JournalLu& journal)
+{
+    std::map<int, Etat> etats;
+    for (const CommandeLue& c : journal.commandes) {
+        etats.emplace(c.numero, Etat::ARemettre);
+    }
+    for (const EvenementLu& e : journal.evenements) {
+        const auto etat = etats.find(e.numero);
+        Etat apres;
+        if (etat != etats.end() && apresLeRecord(etat->second, e.sorte, apres)) {
+            etat->second = apres;
+        }
+    }
+    return etats;
+}
+
+// True when `texte` starts with `debut`; `reste` is then what follows.
+bool commencePar(const std::string& texte, const std::string& debut, std::string& reste)
+{
+    if (texte.compare(0, debut.size(), debut) != 0) {
+        return false;
+    }
+    reste = texte.substr(debut.size());
+    return true;
+}
+
+// "AAAA-MM-JJ à HH:MM:SS" followed by `fin`, as "AAAA-MM-JJTHH:MM:SS";
+// empty when `texte` is not that.
+std::string dateHeure(const std::string& texte, const std::string& fin)
+{
+    const std::string a = " à ";
+    if (texte.size() != 10 + a.size() + 8 + fin.size() || texte.compare(10, a.size(), a) != 0 ||
+        texte.compare(texte.size() - fin.size(), fin.size(), fin) != 0) {
+        return "";
+    }
+    return texte.substr(0, 10) + "T" + texte.substr(10 + a.size(), 8);
+}
+
+// The reason of the one line a refusal of `commande` for order `numero`
+// writes: inconnue, prete, retiree (then its date and time), annulee,
+// deja-annulee, pas-retiree; empty for a line that is none of those.
+std::string raisonDuRefus(const std::string& commande, int numero, const std::string& ligne)
+{
+    const std::string n = std::to_string(numero);
+    const std::string rien = commande == "retirer" ? " : aucun retrait enregistré.\n"
+                                                   : " : rien n'est enregistré.\n";
+    std::string reste;
+    if (ligne == "Pas de commande n° " + n + " dans donnee/commandes.txt" + rien) {
+        return "inconnue";
+    }
+    if (ligne == "La commande n° " + n + " est annulée" + rien) {
+        return "annulee";
+    }
+    if (commande == "prete" && ligne == "La commande n° " + n + " est déjà prête" + rien) {
+        return "prete";
+    }
+    if (commande == "annuler" && ligne == "La commande n° " + n + " est déjà annulée" + rien) {
+        return "deja-annulee";
+    }
+    if (commande == "annuler-retrait" &&
+        ligne == "La commande n° " + n + " n'a pas été retirée" + rien) {
+        return "pas-retiree";
+    }
+    if (commande == "annuler" && commencePar(ligne, "La commande n° " + n + " a été retirée le ", reste)) {
+        const std::string quand =
+            dateHeure(reste, " : une annulation ne rembourse pas, rien n'est enregistré.\n");
+        return quand.empty() ? "" : "retiree " + quand;
+    }
+    if ((commande == "retirer" || commande == "prete") &&
+        commencePar(ligne, "La commande n° " + n + " a déjà été retirée, le ", reste)) {
+        const std::string quand = dateHeure(reste, rien);
+        return quand.empty() ? "" : "retiree " + quand;
+    }
+    return "";
+}
+
+// What the confirmation of `commande` for order `numero` says, as words:
+// retirer and prete "<client> <to pay>"; annuler "<client> <kitty before>
+// <kitty after> <correction>" ("<client> = = 0.00" when the kitty does not
+// change); annuler-retrait "remettre" or "prete"; empty for any other text.
+std::string confirmation(const std::string& commande, int numero, const std::string& sortie)
+{
+    const std::string n = std::to_string(numero);
+    std::string reste;
+    // "<client>, à encaisser <amount>.\n" as two words.
+    auto clientEtMontant = [](const std::string& texte) -> std::string {
+        const std::string milieu = ", à encaisser ";
+        const std::size_t i = texte.find(milieu);
+        if (i == std::string::npos || i == 0 || texte.size() < i + milieu.size() + 3 ||
+            texte.compare(texte.size() - 2, 2, ".\n") != 0) {
+            return "";
+        }
+        return texte.substr(0, i) + " " +
+               texte.substr(i + milieu.size(), texte.size() - 2 - i - milieu.size());
+    };
+    if (commande == "retirer" &&
+        commencePar(sortie, "Retrait de la commande n° " + n + " enregistré : client ", reste)) {
+        return clientEtMontant(reste);
+    }
+    if (commande == "prete" && commencePar(sortie, "Commande n° " + n + " prête : client ", reste)) {
+        return clientEtMontant(reste);
+    }
+    if (commande == "annuler-retrait") {
+        const std::string debut = "Retrait de la commande n° " + n + " annulé : elle est de nouveau ";
+        return sortie == debut + "à remettre.\n"        ? "remettre"
+               : sortie == debut + "prête, à remettre.\n" ? "prete"
+                                                          : "";
+    }
+    if (commande == "annuler" &&
+        commencePar(sortie, "Commande n° " + n + " annulée : la cagnotte du client ", reste)) {
+        std::istringstream mots(reste);
+        std::string client, passe, de, avant, a, apres, correction;
+        if (reste.size() > 2 && reste.compare(reste.size() - 2, 2, ".\n") == 0 &&
+            (mots >> client >> passe >> de >> avant >> a >> apres >> correction) && passe == "passe" &&
+            de == "de" && a == "à" && correction.size() > 3 && correction.front() == '(' &&
+            correction.compare(correction.size() - 2, 2, ").") == 0 &&
+            reste == client + " passe de " + avant + " à " + apres + " " + correction + "\n") {
+            return client + " " + avant + " " + apres + " " +
+                   correction.substr(1, correction.size() - 3);
+        }
+        const std::string fin = " ne change pas.\n";
+        if (reste.size() > fin.size() && reste.compare(reste.size() - fin.size(), fin.size(), fin) == 0) {
+            return reste.substr(0, reste.size() - fin.size()) + " = = 0.00";
+        }
+    }
+    return "";
+}
+
+// True for a line a counter's run may write on standard error beside its
+// outcome: a wait for the lock of the journal or of the client file.
+bool attenteAdmise(const std::string& ligne)
+{
+    for (const char* fichier : {"donnee/commandes.txt", "donnee/client.txt"}) {
+        if (ligne == std::string("Attente : ") + fichier +
+                         ", une autre session enregistre dans le même dossier.") {
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr const char* COMMANDES_DU_COMPTOIR[] = {"retirer", "prete", "annuler", "annuler-retrait"};
+
+// One counter: until `arret` says to stop, reads the journal and runs the
+// counter on an order it has seen there whole: mostly what the order's state
+// allows (`retirer` one to hand over, the newest half the time, where other
+// counters are likeliest to try it too; `prete` one not prepared; `annuler`
+// one not handed over; `annuler-retrait` one handed over), now and then any
+// of the four commands on any order, or on a number no order has. Writes
+// each run to `bilan`, a line each:
+// "run <command> <N> <vue|absente> <status> <start ns> <end ns> <words>",
+// the words what confirmation or raisonDuRefus make of what it wrote, and
+// "faute <text>" for a run that did not end with status 0 and its
+// confirmation, or 1 and one line of refusal, on standard error (beside
+// waits for a lock).
 void compter(const fs::path& travail, const std::string& comptoir, std::uint64_t graine,
              const fs::path& bilan, int arret)
 {
@@ -419,41 +657,55 @@ void compter(const fs::path& travail, const std::string& comptoir, std::uint64_t
         return std::uniform_int_distribution<int>(de, a)(hasard);
     };
     std::ofstream sortie(bilan);
-    std::set<int> rendues; // the orders this counter handed over
     while (!arrete(arret)) {
         const JournalLu journal = lireJournal(lireFichier(travail / "donnee/commandes.txt"));
-        std::vector<int> retirees(rendues.begin(), rendues.end());
-        for (const RetraitLu& r : journal.retraits) {
-            retirees.push_back(r.numero);
-        }
-        std::vector<int> aRendre;
-        for (const CommandeLue& c : journal.commandes) {
-            if (std::find(retirees.begin(), retirees.end(), c.numero) == retirees.end()) {
-                aRendre.push_back(c.numero);
+        std::vector<int> toutes, aRemettre, nonPretes, retirees;
+        for (auto [numero, etat] : etatsDuJournal(journal)) {
+            toutes.push_back(numero);
+            if (etat == Etat::ARemettre || etat == Etat::Prete) {
+                aRemettre.push_back(numero);
+            }
+            if (etat == Etat::ARemettre) {
+                nonPretes.push_back(numero);
+            }
+            if (etat == Etat::Retiree || etat == Etat::RetireePrete) {
+                retirees.push_back(numero);
             }
         }
         auto auHasard = [&](const std::vector<int>& parmi) {
             return parmi[static_cast<std::size_t>(tirer(0, static_cast<int>(parmi.size()) - 1))];
         };
-        const int choix = tirer(0, 9);
+        auto neufOuAuHasard = [&](const std::vector<int>& parmi) {
+            return tirer(0, 1) == 0 ? parmi.back() : auHasard(parmi);
+        };
+        const int choix = tirer(0, 19);
+        std::string commande = COMMANDES_DU_COMPTOIR[tirer(0, 3)];
         int numero = 0;
-        std::string sorte;
+        std::string sorte = "vue";
         if (choix == 0) {
             numero = 1000000 + tirer(0, 999999);
             sorte = "absente";
-        } else if (choix == 1 && !retirees.empty()) {
+        } else if (choix <= 7 && !aRemettre.empty()) {
+            commande = "retirer";
+            numero = neufOuAuHasard(aRemettre);
+        } else if (choix <= 10 && !nonPretes.empty()) {
+            commande = "prete";
+            numero = neufOuAuHasard(nonPretes);
+        } else if (choix <= 13 && !aRemettre.empty()) {
+            commande = "annuler";
+            numero = neufOuAuHasard(aRemettre);
+        } else if (choix <= 15 && !retirees.empty()) {
+            commande = "annuler-retrait";
             numero = auHasard(retirees);
-            sorte = "rendue";
-        } else if (!aRendre.empty()) {
-            numero = tirer(0, 1) == 0 ? aRendre.back() : auHasard(aRendre);
-            sorte = "vue";
+        } else if (!toutes.empty()) {
+            numero = auHasard(toutes);
         } else {
             usleep(static_cast<useconds_t>(tirer(0, 20000)));
             continue;
         }
 
         lanceur::Lancement l;
-        l.commande = {comptoir, "retirer", std::to_string(numero)};
+        l.commande = {comptoir, commande, std::to_string(numero)};
         l.dossier = travail.string();
         l.entree = "/dev/null";
         l.echeance = DELAI;
@@ -469,26 +721,45 @@ void compter(const fs::path& travail, const std::string& comptoir, std::uint64_t
         const long long fin = maintenantNs();
         const bool sorti = run.fini && !run.bloque && WIFEXITED(run.statut);
         const int statut = sorti ? WEXITSTATUS(run.statut) : -1;
-        const std::string quoi = "retirer " + std::to_string(numero) + " (" + sorte + ")";
-        if (statut != 0 && statut != 1) {
+        const std::string quoi = commande + " " + std::to_string(numero) + " (" + sorte + ")";
+        std::string erreur; // standard error but the waits
+        std::istringstream lignes(run.erreur);
+        for (std::string ligne; std::getline(lignes, ligne);) {
+            if (!attenteAdmise(ligne)) {
+                erreur += ligne + "\n";
+            }
+        }
+        std::string mots;
+        if (statut == 0) {
+            mots = confirmation(commande, numero, run.sortie);
+            if (mots.empty() || !erreur.empty()) {
+                sortie << "faute " << quoi << " went ahead, saying \"" << run.sortie
+                       << "\", standard error: " << run.erreur << "\n";
+                mots = "?";
+            }
+        } else if (statut == 1) {
+            mots = raisonDuRefus(commande, numero, erreur);
+            if (mots.empty() || !run.sortie.empty()) {
+                sortie << "faute " << quoi << " refused without one line of refusal on standard "
+                       << "error: " << run.erreur << ", standard output: " << run.sortie << "\n";
+                mots = "?";
+            }
+        } else {
             sortie << "faute " << quoi << ": " << lanceur::decrire(run) << ", standard error: "
                    << run.erreur << "\n";
-        } else if (statut == 1 && (run.erreur.empty() || run.erreur.back() != '\n' ||
-                                   occurrences(run.erreur, "\n") != 1)) {
-            sortie << "faute " << quoi << " refused without one line on standard error: "
-                   << run.erreur << "\n";
+            mots = "?";
         }
-        if (statut == 0) {
-            rendues.insert(numero);
-        }
-        sortie << "retirer " << numero << " " << sorte << " " << statut << " " << debut << " "
-               << fin << "\n";
+        sortie << "run " << commande << " " << numero << " " << sorte << " " << statut << " "
+               << debut << " " << fin << " " << mots << "\n";
         usleep(static_cast<useconds_t>(tirer(0, 20000)));
     }
 }
 
 // Reads "%d %.2f %d" lines exactly as a save writes them; false on any other
-// byte (a torn or foreign file).
+// byte (a torn or foreign file). A kitty of 0 cents may be written "-0.00":
+// a session alone on a client at 0.00 that added a line and removed it
+// writes its kitty as it stands, a few units of its last place below zero
+// (docs/fusion.md), and cancellations bring kitties back to 0.00.
 bool lireClients(const std::string& texte, std::vector<std::pair<int, long long>>& rangs)
 {
     std::istringstream lignes(texte);
@@ -509,7 +780,8 @@ bool lireClients(const std::string& texte, std::vector<std::pair<int, long long>
         }
         long long c = (entier * 100 + decimales) * (negatif ? -1 : 1);
         rangs.push_back({numero, c});
-        reconstruit += std::to_string(numero) + " " + cents(c) + " " + std::to_string(etat) + "\n";
+        reconstruit += std::to_string(numero) + " " + (c == 0 && negatif ? "-0.00" : cents(c)) +
+                       " " + std::to_string(etat) + "\n";
         if (etat != 0 && etat != 1) {
             return false;
         }
@@ -552,7 +824,7 @@ std::string deuxDecimales(float valeur)
 std::string resume(const CommandeLue& c)
 {
     std::string texte = "client " + c.client + ", total " + c.total + ", deduction " + c.deduction +
-                        ", to pay " + c.aPayer + ", lines:";
+                        ", to pay " + c.aPayer + ", kitty changed by " + c.cagnotte + ", lines:";
     for (const LigneLue& l : c.lignes) {
         texte += " " + l.reference + " x " + l.quantite + " at " + l.prixUnitaire + " = " +
                  l.prixLigne + ";";
@@ -563,11 +835,18 @@ std::string resume(const CommandeLue& c)
 // What the order of `attendue` must hold: each line's unit price as the
 // articles file gives it and its price as the cart computes it (unit price x
 // quantity, in float), the total as the checkout adds the lines up, no
-// deduction (the sessions take no budget), and the total to pay.
+// deduction (the sessions take no budget), the total to pay, and what its
+// checkout changed in the kitty: its credit, a tenth of each line's price,
+// a whole number of cents here (nobody deletes the clients of the kiosks).
 CommandeLue voulue(const CommandeAttendue& attendue)
 {
     CommandeLue c;
     c.client = std::to_string(attendue.client);
+    long long credit = 0;
+    for (auto [ref, quantite] : attendue.lignes) {
+        credit += static_cast<long long>(ref) * quantite; // a tenth of 10 * ref cents per unit
+    }
+    c.cagnotte = cents(credit);
     float total = 0.0f;
     for (auto [ref, quantite] : attendue.lignes) {
         const float prix = std::strtof(cents(10 * ref).c_str(), nullptr);
@@ -634,75 +913,264 @@ void verifierCommandes(const JournalLu& journal, const std::map<int, CommandeAtt
     }
 }
 
-// A run of `retirer` by a counter, as compter writes it.
-struct Retrait {
-    int numero = 0;
-    std::string sorte; // vue, rendue or absente
-    int statut = -1;
-    long long debut = 0, fin = 0;
+// What the rounds did, for the last line.
+struct Compte {
+    int depassees = 0;     // sessions that overran their deadline
+    int doublesAjouts = 0; // adds of a shared client that another session had added since
+    int commandes = 0;     // whole orders in the journals
+    int retraits = 0;      // hand-overs recorded
+    int pretes = 0;        // orders prepared
+    int annulations = 0;   // orders cancelled
+    int retraitsAnnules = 0; // hand-overs undone
+    int refus = 0;         // counter runs that refused
 };
 
-// The journal's `retrait` records against the counters' runs: each after a
-// whole order of its number, as many for a number as the runs that handed
-// it over (status 0), at most one; an order handed over only when it had not
-// been, and refused (status 1) only when it did not exist or another run
-// had handed it over before the refusal ended.
-void verifierRetraits(const JournalLu& journal, const std::vector<Retrait>& retraits,
-                      const Faute& faute)
+// A run of the counter, as compter writes it.
+struct Passage {
+    std::string commande;
+    int numero = 0;
+    std::string sorte; // vue or absente
+    int statut = -1;
+    long long debut = 0, fin = 0;
+    std::vector<std::string> mots; // what it said, as confirmation or raisonDuRefus make it
+};
+
+// An amount as "%.2f" writes it, in cents; false for any other text.
+bool enCentimes(const std::string& t, long long& c)
 {
-    std::map<int, std::size_t> ligneDeCommande;
+    const std::size_t signe = !t.empty() && t[0] == '-' ? 1 : 0;
+    const std::size_t point = t.find('.');
+    if (point == std::string::npos || point == signe || point + 3 != t.size() || point > 15 ||
+        t.find_first_not_of("0123456789", signe) != point ||
+        t.find_first_not_of("0123456789", point + 1) != std::string::npos) {
+        return false;
+    }
+    c = std::stoll(t.substr(signe, point - signe)) * 100 + std::stoll(t.substr(point + 1));
+    c = signe != 0 ? -c : c;
+    return true;
+}
+
+// The opposite of an amount, as "%.2f" writes it; empty for no amount.
+std::string oppose(const std::string& montant)
+{
+    long long c = 0;
+    return enCentimes(montant, c) ? cents(-c) : "";
+}
+
+std::string joindre(const std::vector<std::string>& mots)
+{
+    std::string texte;
+    for (const std::string& m : mots) {
+        texte += (texte.empty() ? "" : " ") + m;
+    }
+    return texte;
+}
+
+// The records of each order's life against the counters' runs, and what
+// the cancellations did to the kitties:
+// - every record after a whole order of its number, and allowed by the
+//   records before it (prepared only when to hand over and not prepared,
+//   handed over only when to hand over, a hand-over undone only after one,
+//   cancelled only when not handed over, or again once its correction
+//   failed; never cancelled twice without a `correction-echouee` between);
+// - as many records of a kind for an order as the runs that went ahead and
+//   write it (a `correction-echouee` for none: no save fails here), each
+//   confirmation as the order and the records have it (the client and the
+//   amount to collect, the kitty's correction the opposite of what the
+//   checkout changed, its two kitties that far apart, the state a hand-over
+//   undone goes back to);
+// - each `annulation`'s correction the opposite of its order's `<cagnotte>`;
+//   added to `corrections`, by client, unless a `correction-echouee` follows it;
+// - a refusal only for a reason the records give at some instant of its run:
+//   the state after the records written by the runs that ended before it
+//   started, and before those of the runs that started after it ended (the
+//   n-th record of a kind for an order is written between the n-th start and
+//   the n-th end of the runs that wrote them); "no such order" only for a
+//   number no whole order has, "handed over on <date>" with the time of the
+//   last `retrait` then.
+void verifierVie(const JournalLu& journal, const std::vector<Passage>& passages,
+                 std::map<int, long long>& corrections, const Faute& faute, Compte& compte)
+{
+    std::map<int, const CommandeLue*> commandes;
     for (const CommandeLue& c : journal.commandes) {
-        ligneDeCommande[c.numero] = c.ligne;
+        commandes.emplace(c.numero, &c);
     }
-    std::map<int, int> enregistres;
-    for (const RetraitLu& r : journal.retraits) {
-        ++enregistres[r.numero];
-        const auto commande = ligneDeCommande.find(r.numero);
-        if (commande == ligneDeCommande.end() || commande->second > r.ligne) {
-            faute("journal, line " + std::to_string(r.ligne) + ": a retrait of order " +
-                  std::to_string(r.numero) + ", with no whole order of that number before it");
+    // Each order's records that its state allowed, and the states: etats[k]
+    // after its k first records.
+    std::map<int, std::vector<const EvenementLu*>> records;
+    std::map<int, std::vector<Etat>> etats;
+    for (const auto& [numero, c] : commandes) {
+        etats[numero] = {Etat::ARemettre};
+    }
+    for (const EvenementLu& e : journal.evenements) {
+        const std::string ou = "journal, line " + std::to_string(e.ligne) + ": a " + e.sorte +
+                               " of order " + std::to_string(e.numero);
+        const auto c = commandes.find(e.numero);
+        if (c == commandes.end() || c->second->ligne > e.ligne) {
+            faute(ou + ", with no whole order of that number before it");
+            continue;
         }
+        std::vector<Etat>& suite = etats[e.numero];
+        Etat apres;
+        if (!apresLeRecord(suite.back(), e.sorte, apres)) {
+            faute(ou + ", " + nomDEtat(suite.back()) + ": the records before it do not allow it");
+            continue;
+        }
+        records[e.numero].push_back(&e);
+        suite.push_back(apres);
+        compte.pretes += e.sorte == "prete" ? 1 : 0;
+        compte.annulations += e.sorte == "annulation" ? 1 : 0;
+        compte.retraitsAnnules += e.sorte == "annulation-retrait" ? 1 : 0;
     }
-    std::map<int, std::vector<const Retrait*>> rendus;
-    for (const Retrait& r : retraits) {
-        if (r.statut == 0) {
-            rendus[r.numero].push_back(&r);
-            if (r.sorte != "vue") {
-                faute("retirer " + std::to_string(r.numero) + " handed over an order " +
-                      (r.sorte == "rendue" ? "already handed over" : "that does not exist"));
+    for (const auto& [numero, liste] : records) {
+        const CommandeLue& c = *commandes[numero];
+        for (std::size_t i = 0; i < liste.size(); ++i) {
+            const EvenementLu& e = *liste[i];
+            long long correction = 0;
+            if (e.sorte != "annulation") {
+                continue;
+            }
+            if (oppose(c.cagnotte).empty() || e.correction != oppose(c.cagnotte) ||
+                !enCentimes(e.correction, correction)) {
+                faute("journal, line " + std::to_string(e.ligne) + ": the annulation of order " +
+                      std::to_string(numero) + " corrects the kitty by " + e.correction +
+                      ", its checkout changed it by " + c.cagnotte);
+                continue;
+            }
+            // After an annulation the records allow only a correction-echouee.
+            if (i + 1 == liste.size() || liste[i + 1]->sorte != "correction-echouee") {
+                corrections[std::stoi(c.client)] += correction;
             }
         }
     }
-    std::set<int> numeros;
-    for (const auto& [numero, fois] : enregistres) {
-        numeros.insert(numero);
-    }
-    for (const auto& [numero, runs] : rendus) {
-        numeros.insert(numero);
-    }
-    for (int numero : numeros) {
-        const std::size_t fois = rendus.count(numero) != 0 ? rendus[numero].size() : 0;
-        if (fois > 1) {
-            faute("order " + std::to_string(numero) + " handed over " + std::to_string(fois) +
-                  " times");
-        }
-        if (static_cast<std::size_t>(enregistres[numero]) != fois) {
-            faute("order " + std::to_string(numero) + ": " + std::to_string(enregistres[numero]) +
-                  " retrait record(s), for " + std::to_string(fois) + " retirer that returned 0");
+
+    // The runs that went ahead, by order and by the record they write; the
+    // instants between which each record was written.
+    std::map<std::pair<int, std::string>, std::vector<const Passage*>> faits;
+    std::map<std::pair<int, std::string>, std::size_t> ecrits;
+    for (const Passage& p : passages) {
+        if (p.statut == 0) {
+            faits[{p.numero, recordDe(p.commande)}].push_back(&p);
+            ecrits[{p.numero, recordDe(p.commande)}] += 0;
         }
     }
-    for (const Retrait& r : retraits) {
-        if (r.statut != 1 || r.sorte != "vue") {
+    for (const auto& [numero, liste] : records) {
+        for (const EvenementLu* e : liste) {
+            ++ecrits[{numero, e->sorte}];
+        }
+    }
+    std::set<int> bornables; // the orders whose records all have their runs
+    for (const auto& [numero, c] : commandes) {
+        bornables.insert(numero);
+    }
+    for (const auto& [cle, nombre] : ecrits) {
+        const std::size_t runs = faits.count(cle) != 0 ? faits[cle].size() : 0;
+        if (runs != nombre) {
+            faute("order " + std::to_string(cle.first) + ": " + std::to_string(nombre) + " " +
+                  cle.second + " record(s), for " + std::to_string(runs) +
+                  " counter run(s) that went ahead and write one");
+            bornables.erase(cle.first);
+        }
+    }
+    std::map<int, std::vector<std::pair<long long, long long>>> bornes; // by record, in file order
+    for (int numero : bornables) {
+        std::map<std::string, std::size_t> rang;
+        for (const EvenementLu* e : records[numero]) {
+            std::vector<long long> debuts, fins;
+            for (const Passage* p : faits[{numero, e->sorte}]) {
+                debuts.push_back(p->debut);
+                fins.push_back(p->fin);
+            }
+            std::sort(debuts.begin(), debuts.end());
+            std::sort(fins.begin(), fins.end());
+            const std::size_t i = rang[e->sorte]++;
+            bornes[numero].push_back({debuts[i], fins[i]});
+        }
+    }
+
+    std::map<int, std::multiset<std::string>> retours; // where undone hand-overs went back, said
+    for (const Passage& p : passages) {
+        if (p.mots.empty() || p.mots[0] == "?") {
+            continue; // a fault of its own already
+        }
+        const std::string quoi = p.commande + " " + std::to_string(p.numero);
+        const auto trouvee = commandes.find(p.numero);
+        if (p.statut == 1 && p.mots[0] == "inconnue") {
+            if (trouvee != commandes.end()) {
+                faute(quoi + " said there was no such order, though it stood whole");
+            }
             continue;
         }
-        const auto avant = rendus.find(r.numero);
-        const bool justifie =
-            avant != rendus.end() &&
-            std::any_of(avant->second.begin(), avant->second.end(),
-                        [&](const Retrait* rendu) { return rendu->debut < r.fin; });
+        if (trouvee == commandes.end()) {
+            faute(quoi + " said \"" + joindre(p.mots) + "\" of an order that is not whole");
+            continue;
+        }
+        const CommandeLue& c = *trouvee->second;
+        if (p.statut == 0) {
+            const std::vector<std::string> montant{c.client, c.aPayer};
+            long long avant = 0, apres = 0, correction = 0;
+            if ((p.commande == "retirer" || p.commande == "prete") && p.mots != montant) {
+                faute(quoi + " said client and amount " + joindre(p.mots) + ", the order has " +
+                      joindre(montant));
+            } else if (p.commande == "annuler" &&
+                       (p.mots.size() != 4 || p.mots[0] != c.client || p.mots[3] != oppose(c.cagnotte) ||
+                        (p.mots[1] != "=" &&
+                         !(enCentimes(p.mots[1], avant) && enCentimes(p.mots[2], apres) &&
+                           enCentimes(p.mots[3], correction) && apres - avant == correction)))) {
+                faute(quoi + " said client, kitty before and after, and correction " +
+                      joindre(p.mots) + ", for an order of client " + c.client +
+                      " whose checkout changed the kitty by " + c.cagnotte);
+            } else if (p.commande == "annuler-retrait") {
+                retours[p.numero].insert(p.mots[0]);
+            }
+            continue;
+        }
+        if (bornables.count(p.numero) == 0) {
+            continue; // its records and its runs differ: a fault already
+        }
+        // The records it may have seen: all those written before it started,
+        // none of those written after it ended.
+        const std::vector<std::pair<long long, long long>>& quand = bornes[p.numero];
+        std::size_t de = 0, a = quand.size();
+        for (std::size_t j = 0; j < quand.size(); ++j) {
+            if (quand[j].second < p.debut) {
+                de = j + 1;
+            }
+            if (quand[j].first > p.fin && a == quand.size()) {
+                a = j;
+            }
+        }
+        const std::vector<Etat>& suite = etats[p.numero];
+        const std::vector<const EvenementLu*>& liste = records[p.numero];
+        bool justifie = false;
+        std::string vus;
+        for (std::size_t k = de; k <= a && k < suite.size(); ++k) {
+            std::string dernierRetrait;
+            for (std::size_t j = 0; j < k; ++j) {
+                dernierRetrait = liste[j]->sorte == "retrait" ? liste[j]->heure.substr(0, 19)
+                                                              : dernierRetrait;
+            }
+            const std::string raison = refusAttendu(p.commande, suite[k]);
+            justifie = justifie || (raison == p.mots[0] &&
+                                    (raison != "retiree" ||
+                                     (p.mots.size() == 2 && p.mots[1] == dernierRetrait)));
+            vus += std::string(vus.empty() ? "" : ", ") + nomDEtat(suite[k]);
+        }
         if (!justifie) {
-            faute("retirer " + std::to_string(r.numero) +
-                  " refused an order that stood whole and that no other run had handed over");
+            faute(quoi + " refused (" + joindre(p.mots) + ") while the records made the order: " +
+                  vus);
+        }
+    }
+    for (const auto& [numero, liste] : records) {
+        std::multiset<std::string> attendus;
+        for (std::size_t j = 0; j < liste.size(); ++j) {
+            if (liste[j]->sorte == "annulation-retrait") {
+                attendus.insert(etats[numero][j] == Etat::RetireePrete ? "prete" : "remettre");
+            }
+        }
+        if (bornables.count(numero) != 0 && attendus != retours[numero]) {
+            faute("order " + std::to_string(numero) +
+                  ": the hand-overs undone did not say the state the records go back to");
         }
     }
 }
@@ -721,15 +1189,6 @@ bool atteignable(long long ecart, const std::vector<long long>& incertains)
     }
     return sommes.count(ecart) != 0;
 }
-
-// What the rounds did, for the last line.
-struct Compte {
-    int depassees = 0;     // sessions that overran their deadline
-    int doublesAjouts = 0; // adds of a shared client that another session had added since
-    int commandes = 0;     // whole orders in the journals
-    int retraits = 0;      // orders handed over
-    int refus = 0;         // retirer that returned 1
-};
 
 // One round: `processus` processes of `nombre` sessions on fresh data, and
 // with a `comptoir`, counters beside them. Returns the number of faults,
@@ -853,6 +1312,53 @@ int manche(int processus, int nombre, std::uint64_t graine, const std::string& c
         }
     }
 
+    std::vector<Passage> passages;
+    for (int c = 0; c < comptoirs; ++c) {
+        std::ifstream bilan(travail / ("comptoir-" + std::to_string(c)));
+        for (std::string ligne; std::getline(bilan, ligne);) {
+            std::istringstream mots(ligne);
+            std::string quoi;
+            Passage p;
+            if ((mots >> quoi) && quoi == "faute") {
+                faute("counter " + std::to_string(c) + ": " + ligne.substr(6));
+            } else if (quoi == "run" && (mots >> p.commande >> p.numero >> p.sorte >> p.statut >>
+                                         p.debut >> p.fin)) {
+                for (std::string mot; mots >> mot;) {
+                    p.mots.push_back(mot);
+                }
+                passages.push_back(p);
+                compte.refus += p.statut == 1 ? 1 : 0;
+            }
+        }
+    }
+    const std::string texteJournal = lireFichier(travail / "donnee/commandes.txt");
+    const JournalLu journal = lireJournal(texteJournal);
+    verifierCommandes(journal, annoncees, tuees, faute, note);
+    // What the cancellations changed in the kitties, by client.
+    std::map<int, long long> corrections;
+    verifierVie(journal, passages, corrections, faute, compte);
+    compte.commandes += static_cast<int>(journal.commandes.size());
+    compte.retraits += static_cast<int>(journal.retraits.size());
+    // The kitties the journal accounts for: the start, what each whole
+    // order's checkout changed (its `<cagnotte>`), what the cancellations
+    // corrected.
+    std::map<int, long long> selonLeJournal;
+    for (int n = 1; n <= CLIENTS_KIOSQUE; ++n) {
+        selonLeJournal[n] = 7 * n;
+    }
+    for (const CommandeLue& c : journal.commandes) {
+        long long change = 0;
+        if (!enCentimes(c.cagnotte, change)) {
+            faute("order " + std::to_string(c.numero) + " does not say what it changed in the kitty: " +
+                  c.cagnotte);
+        }
+        selonLeJournal[std::stoi(c.client)] += change;
+    }
+    for (auto [client, correction] : corrections) {
+        attendu[client] += correction;
+        selonLeJournal[client] += correction;
+    }
+
     // What a manager's session that overran did may or may not stand: the
     // rows' presence is then only noted.
     const Faute fauteDeGestion = gestionIncertaine ? Faute(note) : Faute(faute);
@@ -871,10 +1377,16 @@ int manche(int processus, int nombre, std::uint64_t graine, const std::string& c
         const bool partage = numero >= PREMIER_PARTAGE && numero < PREMIER_PARTAGE + CLIENTS_PARTAGES;
         // A shared client starts at 0.00: its kitty is the credits of every
         // kiosk for it that quit, whichever manager's add was saved last.
+        // Both less the orders cancelled whose kitty was corrected.
         if ((numero <= CLIENTS_KIOSQUE || partage) &&
             !atteignable(kitty - attendu[numero], incertains[numero])) {
             faute("client " + std::to_string(numero) + ": kitty " + cents(kitty) + ", expected " +
-                  cents(attendu[numero]));
+                  cents(attendu[numero]) + " from the sessions' credits");
+        }
+        if ((numero <= CLIENTS_KIOSQUE || partage) &&
+            !atteignable(kitty - selonLeJournal[numero], incertains[numero])) {
+            faute("client " + std::to_string(numero) + ": kitty " + cents(kitty) + ", expected " +
+                  cents(selonLeJournal[numero]) + " from the journal's orders and cancellations");
         }
         if (partage && partagesAjoutes.count(numero) == 0) {
             fauteDeGestion("client " + std::to_string(numero) + " stands, though no add of it was saved");
@@ -922,28 +1434,6 @@ int manche(int processus, int nombre, std::uint64_t graine, const std::string& c
         faute("mdp.txt changed");
     }
 
-    std::vector<Retrait> retraits;
-    for (int c = 0; c < comptoirs; ++c) {
-        std::ifstream bilan(travail / ("comptoir-" + std::to_string(c)));
-        for (std::string ligne; std::getline(bilan, ligne);) {
-            std::istringstream mots(ligne);
-            std::string quoi;
-            Retrait r;
-            if ((mots >> quoi) && quoi == "faute") {
-                faute("counter " + std::to_string(c) + ": " + ligne.substr(6));
-            } else if (quoi == "retirer" &&
-                       (mots >> r.numero >> r.sorte >> r.statut >> r.debut >> r.fin)) {
-                retraits.push_back(r);
-                compte.refus += r.statut == 1 ? 1 : 0;
-            }
-        }
-    }
-    const std::string texteJournal = lireFichier(travail / "donnee/commandes.txt");
-    const JournalLu journal = lireJournal(texteJournal);
-    verifierCommandes(journal, annoncees, tuees, faute, note);
-    verifierRetraits(journal, retraits, faute);
-    compte.commandes += static_cast<int>(journal.commandes.size());
-    compte.retraits += static_cast<int>(journal.retraits.size());
 
     for (const auto& entree : fs::directory_iterator(travail / "donnee")) {
         std::string nom = entree.path().filename().string();
@@ -1021,7 +1511,10 @@ int main(int argc, char** argv)
         std::printf(", %d session(s) over their deadline (a busy machine)", compte.depassees);
     }
     if (!comptoir.empty()) {
-        std::printf(", %d handed over, %d retirer refused", compte.retraits, compte.refus);
+        std::printf(", %d handed over, %d prepared, %d cancelled, %d hand-over(s) undone, %d "
+                    "counter run(s) refused",
+                    compte.retraits, compte.pretes, compte.annulations, compte.retraitsAnnules,
+                    compte.refus);
     }
     std::printf(": %s\n", fautes == 0 ? "ok" : "FAULTS");
     return fautes == 0 ? 0 : 1;

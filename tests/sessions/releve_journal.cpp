@@ -114,6 +114,20 @@ bool retraitEntier(const std::vector<std::string>& c)
     return c.size() == 3 && c[0] == "retrait" && numeroValide(c[1]) && heureValide(c[2]);
 }
 
+// A whole record of an order's life: its kind, number and time, and for an
+// `annulation` its correction.
+bool evenementEntier(const std::vector<std::string>& c)
+{
+    if (c.size() < 3 || !numeroValide(c[1]) || !heureValide(c[2])) {
+        return false;
+    }
+    if (c[0] == "annulation") {
+        return c.size() == 4 && montantValide(c[3]) && c[3].find_first_of("in") == std::string::npos;
+    }
+    return c.size() == 3 && (c[0] == "retrait" || c[0] == "prete" ||
+                             c[0] == "correction-echouee" || c[0] == "annulation-retrait");
+}
+
 // The number of a `commande` record, whole or damaged, as the program reads
 // it back to number the next order: the digits right after "commande\t";
 // 0 when there are none.
@@ -168,6 +182,7 @@ JournalLu lireJournal(const std::string& texte)
             commande.total = c[5];
             commande.deduction = c[6];
             commande.aPayer = c[7];
+            commande.cagnotte = c.size() == 9 ? c[8] : "";
             const std::size_t attendues = std::stoul(c[4]);
             std::size_t k = i + 1;
             for (; commande.lignes.size() < attendues && k < entieres; ++k) {
@@ -186,8 +201,12 @@ JournalLu lireJournal(const std::string& texte)
             i = k;
             continue;
         }
-        if (retraitEntier(c)) {
-            j.retraits.push_back(RetraitLu{std::stoi(c[1]), i + 1, c[2]});
+        if (evenementEntier(c)) {
+            j.evenements.push_back(
+                EvenementLu{c[0], std::stoi(c[1]), i + 1, c[2], c.size() == 4 ? c[3] : ""});
+            if (retraitEntier(c)) {
+                j.retraits.push_back(RetraitLu{std::stoi(c[1]), i + 1, c[2]});
+            }
         } else if (c[0] == "ligne" && c.size() > 1 && ligneEntiere(c, c[1])) {
             defaut(i, "a line outside its order");
         } else {

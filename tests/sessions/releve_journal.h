@@ -29,6 +29,10 @@ struct CommandeLue {
     std::string total;
     std::string deduction;
     std::string aPayer;
+    // What its checkout's save changed in the client's kitty ("1.50",
+    // "-3.40"); empty for an order of 8 fields, written before the journal
+    // recorded it.
+    std::string cagnotte;
 };
 
 // A whole `retrait` record.
@@ -38,9 +42,23 @@ struct RetraitLu {
     std::string heure;
 };
 
+// A whole record of an order's life after its checkout: `retrait`, `prete`,
+// `annulation` (with its correction), `correction-echouee` or
+// `annulation-retrait`.
+struct EvenementLu {
+    std::string sorte; // the record's first field
+    int numero = 0;
+    std::size_t ligne = 0;
+    std::string heure;
+    std::string correction; // of an `annulation`, as written; empty otherwise
+};
+
 struct JournalLu {
     std::vector<CommandeLue> commandes; // the whole orders, in file order
     std::vector<RetraitLu> retraits;    // in file order
+    // Every whole record of an order's life, `retrait` records included, in
+    // file order.
+    std::vector<EvenementLu> evenements;
     // The number of every `commande` record whose number can be read, whole
     // or not, in file order: the numbers the journal has used.
     std::vector<int> numeros;
