@@ -405,6 +405,11 @@ std::vector<Cas> lesCas()
          "À préparer : 1 commande (n° 2)\n" + TITRES_PREPARATION + rangee("310", "1", "2"), "", {}},
         {"PreparerRienToutRetire", EXEMPLE + retrait(2, HEURE_FIXE_JOURNAL), {"preparer"}, 0, "Rien à préparer.\n", "",
          {}},
+        // A prepared order is gathered already, a cancelled one never will be.
+        {"PreparerSansLaCommandePrete", EXEMPLE + "prete\t2\t2026-12-25T11:40:00+01:00\n", {"preparer"}, 0,
+         "Rien à préparer.\n", "", {}},
+        {"PreparerSansLaCommandeAnnulee", EXEMPLE + "annulation\t2\t2026-12-25T11:40:00+01:00\t2.41\n",
+         {"preparer"}, 0, "Rien à préparer.\n", "", {}},
         {"PreparerRienJournalVide", "", {"preparer"}, 0, "Rien à préparer.\n", "", {}},
         {"PreparerSignaleCommeLaListe", ABIME_AU_MILIEU, {"preparer"}, 0,
          "À préparer : 1 commande (n° 2)\n" + TITRES_PREPARATION + rangee("310", "1", "2"),
