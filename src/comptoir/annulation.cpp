@@ -33,7 +33,6 @@ struct Annulation {
     bool clientPresent;   // the client stood in the client file
     std::int32_t client;
     std::int64_t correction; // cents, as recorded
-    char heureRetrait[LONGUEUR_HEURE + 1];
 };
 
 // The change of the kitty that cancelling `c` calls for, in cents: the
@@ -74,7 +73,6 @@ void annulerSousVerrou(Consultation& lecture, std::uint64_t numero, Annulation& 
     }
     a.lu = true;
     a.etat = etatDeCommande(lecture.suivi, numero);
-    std::memcpy(a.heureRetrait, lecture.heureRetrait, sizeof a.heureRetrait);
     if (annulable(a.etat) && lecture.commandeSuivieLue) {
         const CommandeLue& c = lecture.commandeSuivie;
         a.client = c.client;
@@ -92,10 +90,10 @@ void annulerSousVerrou(Consultation& lecture, std::uint64_t numero, Annulation& 
 
 // Records that the correction of order `numero` failed. Returns 0 or the
 // error.
-int inscrireEchec(Consultation& lecture, std::uint64_t numero)
+int inscrireEchec(std::uint64_t numero)
 {
     Tenue tenue;
-    int erreur = tenirEtLire(tenue, lecture, numero);
+    int erreur = tenir(tenue);
     if (erreur == 0) {
         erreur = inscrireEvenement(tenue.journal, Inscription::CorrectionEchouee, numero);
         relacher(tenue);
@@ -143,8 +141,7 @@ int annulerCommande(Impression& impression, Consultation& lecture, std::uint64_t
     }
     // A client file that does not read to its end would be saved from what
     // could be read of it: refused before anything is written.
-    bool present = false;
-    if (!clientsLisibles(0, &present)) {
+    if (!clientsLisibles(0)) {
         Texte t;
         vider(t);
         ajouter(t, "Annulation impossible : ");
@@ -153,7 +150,7 @@ int annulerCommande(Impression& impression, Consultation& lecture, std::uint64_t
         signaler(impression, t);
         return 1;
     }
-    Annulation a;
+    Annulation a{};
     annulerSousVerrou(lecture, numero, a);
     if (!a.lu) {
         signalerLecture(impression, a.erreur);
@@ -164,9 +161,9 @@ int annulerCommande(Impression& impression, Consultation& lecture, std::uint64_t
         if (a.etat == EtatDeCommande::Remise || a.etat == EtatDeCommande::RemisePrete) {
             commencer(t, "La commande n° ", numero);
             ajouter(t, " a été retirée le ");
-            ajouter(t, a.heureRetrait, LONGUEUR_DATE);
+            ajouter(t, lecture.heureRetrait, LONGUEUR_DATE);
             ajouter(t, " à ");
-            ajouter(t, a.heureRetrait + LONGUEUR_DATE + 1, 8);
+            ajouter(t, lecture.heureRetrait + LONGUEUR_DATE + 1, 8);
             ajouter(t, " : une annulation ne rembourse pas, rien n'est enregistré.\n");
             signaler(impression, t);
         } else if (a.etat == EtatDeCommande::Annulee) {
@@ -174,7 +171,7 @@ int annulerCommande(Impression& impression, Consultation& lecture, std::uint64_t
             ajouter(t, " est déjà annulée : rien n'est enregistré.\n");
             signaler(impression, t);
         } else {
-            refuserSelonLEtat(impression, numero, a.etat, a.heureRetrait);
+            refuserSelonLEtat(impression, numero, a.etat, lecture.heureRetrait);
         }
         return 1;
     }
@@ -211,7 +208,7 @@ int annulerCommande(Impression& impression, Consultation& lecture, std::uint64_t
 
     const CorrectionDeCagnotte c = corrigerCagnotte(a.client, a.correction);
     if (c.issue != CorrectionDeCagnotte::Issue::Faite) {
-        const int echec = inscrireEchec(lecture, numero);
+        const int echec = inscrireEchec(numero);
         commencer(t, "Commande n° ", numero);
         ajouter(t, " annulée.\n");
         confirmer(impression, t, "l'annulation");

@@ -6,20 +6,17 @@
 #include "comptoir/tenue.h"
 #include "donnees/journal.h"
 
-#include <cstring>
 
 namespace {
 
 // What a change of an order's state came to, said once the locks are
-// released.
+// released (the order itself and its last hand-over's time stay in the
+// reading: lecture.commandeSuivie, lecture.heureRetrait).
 struct Changement {
     int erreur;             // of the open, the read or the write; 0 when none
     bool lu;                // the journal was read: `etat` is its order's
     EtatDeCommande etat;    // the order's state before the change
     bool ecrit;             // the record is written and synced
-    std::int32_t client;    // the order's client
-    Montant aPayer;         // what to collect
-    char heureRetrait[LONGUEUR_HEURE + 1];
 };
 
 // Under the locks: reads the journal and, when order `numero` is in a state
@@ -36,11 +33,6 @@ void changerSousVerrou(Consultation& lecture, std::uint64_t numero, Inscription 
     }
     c.lu = true;
     c.etat = etatDeCommande(lecture.suivi, numero);
-    std::memcpy(c.heureRetrait, lecture.heureRetrait, sizeof c.heureRetrait);
-    if (lecture.commandeSuivieLue) {
-        c.client = lecture.commandeSuivie.client;
-        c.aPayer = lecture.commandeSuivie.aPayer;
-    }
     if (permis(c.etat)) {
         c.erreur = inscrireEvenement(tenue.journal, inscription, numero);
         c.ecrit = c.erreur == 0;
@@ -141,14 +133,14 @@ int noterPrete(Impression& impression, Consultation& lecture, std::uint64_t nume
     if (!journalEnService(impression)) {
         return 1;
     }
-    Changement c;
+    Changement c{};
     changerSousVerrou(lecture, numero, Inscription::Prete, peutEtrePrete, c);
     if (!c.lu) {
         signalerLecture(impression, c.erreur);
         return 1;
     }
     if (!peutEtrePrete(c.etat)) {
-        refuserSelonLEtat(impression, numero, c.etat, c.heureRetrait);
+        refuserSelonLEtat(impression, numero, c.etat, lecture.heureRetrait);
         return 1;
     }
     if (!c.ecrit) {
@@ -160,9 +152,9 @@ int noterPrete(Impression& impression, Consultation& lecture, std::uint64_t nume
     ajouter(t, "Commande n° ");
     ajouterNombre(t, numero);
     ajouter(t, " prête : client ");
-    ajouterEntier(t, c.client);
+    ajouterEntier(t, lecture.commandeSuivie.client);
     ajouter(t, ", à encaisser ");
-    ajouter(t, c.aPayer.texte, c.aPayer.longueur);
+    ajouter(t, lecture.commandeSuivie.aPayer.texte, lecture.commandeSuivie.aPayer.longueur);
     ajouter(t, ".\n");
     confirmer(impression, t, "la préparation");
     return 0;
@@ -173,7 +165,7 @@ int annulerRetrait(Impression& impression, Consultation& lecture, std::uint64_t 
     if (!journalEnService(impression)) {
         return 1;
     }
-    Changement c;
+    Changement c{};
     changerSousVerrou(lecture, numero, Inscription::AnnulationRetrait, peutEtreRendue, c);
     if (!c.lu) {
         signalerLecture(impression, c.erreur);
@@ -181,7 +173,7 @@ int annulerRetrait(Impression& impression, Consultation& lecture, std::uint64_t 
     }
     if (!peutEtreRendue(c.etat)) {
         refuserSelonLEtat(impression, numero, c.etat == EtatDeCommande::Prete ? EtatDeCommande::APreparer : c.etat,
-                          c.heureRetrait);
+                          lecture.heureRetrait);
         return 1;
     }
     if (!c.ecrit) {

@@ -61,6 +61,20 @@ void ajouterADroite(Texte& texte, const char* octets, std::size_t n, std::size_t
     ajouter(texte, octets, n);
 }
 
+void ajouterColonne(Texte& texte, const char* octets, std::size_t n, std::size_t colonnes)
+{
+    ajouter(texte, "  ", 2);
+    ajouterADroite(texte, octets, n, colonnes);
+}
+
+void ajouterColonne(Texte& texte, std::int64_t entier, std::size_t colonnes)
+{
+    Texte nombre;
+    vider(nombre);
+    ajouterEntier(nombre, entier);
+    ajouterColonne(texte, nombre.octets, nombre.n, colonnes);
+}
+
 void commencerImpression(Impression& impression)
 {
     commencerSortie(impression.sortie, STDOUT_FILENO, impression.tampon, sizeof impression.tampon);

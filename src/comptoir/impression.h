@@ -41,6 +41,18 @@ void ajouterEntier(Texte& texte, std::int64_t entier);
 // when they are as wide or wider.
 void ajouterADroite(Texte& texte, const char* octets, std::size_t n, std::size_t colonnes);
 
+// The counter's columns, in characters, two spaces before each, within 58
+// columns: a reference and a quantity, then an amount (unit and line price).
+constexpr std::size_t COLONNE_REFERENCE = 11;
+constexpr std::size_t COLONNE_QUANTITE = 11;
+constexpr std::size_t COLONNE_PRIX = 14;
+
+// Appends two spaces, then the n bytes at `texte` right-aligned on `colonnes`.
+void ajouterColonne(Texte& texte, const char* octets, std::size_t n, std::size_t colonnes);
+
+// The same for `entier` as "%d" writes it.
+void ajouterColonne(Texte& texte, std::int64_t entier, std::size_t colonnes);
+
 // The columns a UTF-8 text takes: its bytes but the continuation ones.
 std::size_t colonnesDe(const char* octets, std::size_t n);
 

@@ -9,31 +9,12 @@
 
 namespace {
 
-// The columns of an order's lines, in characters: reference, quantity, unit
-// price, line price, two spaces before each, the whole within 58 columns.
-constexpr std::size_t COLONNE_REFERENCE = 11;
-constexpr std::size_t COLONNE_QUANTITE = 11;
-constexpr std::size_t COLONNE_PRIX = 14;
 // The totals' labels end with the unit price's column.
 constexpr std::size_t FIN_DES_LIBELLES = 2 + COLONNE_REFERENCE + 2 + COLONNE_QUANTITE + 2 + COLONNE_PRIX;
-
-void ajouterColonne(Texte& t, const char* texte, std::size_t n, std::size_t colonnes)
-{
-    ajouter(t, "  ");
-    ajouterADroite(t, texte, n, colonnes);
-}
 
 void ajouterColonne(Texte& t, const Montant& montant)
 {
     ajouterColonne(t, montant.texte, montant.longueur, COLONNE_PRIX);
-}
-
-void ajouterColonne(Texte& t, std::int32_t entier)
-{
-    Texte nombre;
-    vider(nombre);
-    ajouterEntier(nombre, entier);
-    ajouterColonne(t, nombre.octets, nombre.n, COLONNE_REFERENCE);
 }
 
 // "<libellé> <montant>", the label ending with the unit price's column.
@@ -77,8 +58,8 @@ void imprimerCommande(Impression& impression, const CommandeLue& c, bool prete)
     for (std::int32_t i = 0; i < c.nbLignes; ++i) {
         const LigneDeCommandeLue& ligne = c.lignes[i];
         vider(t);
-        ajouterColonne(t, ligne.reference);
-        ajouterColonne(t, ligne.quantite);
+        ajouterColonne(t, ligne.reference, COLONNE_REFERENCE);
+        ajouterColonne(t, ligne.quantite, COLONNE_QUANTITE);
         ajouterColonne(t, ligne.prixUnitaire);
         ajouterColonne(t, ligne.prixLigne);
         ajouter(t, "\n");

@@ -14,10 +14,8 @@ namespace {
 // The orders' numbers are kept in 32 bits: the counter follows none greater.
 static_assert(NUMERO_SUIVI_MAX <= UINT32_MAX);
 
-// The columns, as the list's: two spaces, the reference right-aligned on
-// 11 characters, two spaces, the quantity on 11, three spaces, the orders.
-constexpr std::size_t COLONNE_REFERENCE = 11;
-constexpr std::size_t COLONNE_QUANTITE = 11;
+// The columns, as the list's (comptoir/impression.h): the reference, the
+// quantity, then three spaces and the orders.
 // The column where a reference's order numbers start, and where its
 // further lines start them again.
 constexpr std::size_t DEBUT_DES_COMMANDES = 2 + COLONNE_REFERENCE + 2 + COLONNE_QUANTITE + 3;
@@ -159,21 +157,6 @@ void imprimerCitations(Impression& impression, const Preparation& p, const Liste
     }
     ajouter(ligne, "\n");
     imprimer(impression, ligne);
-}
-
-// "  <texte right-aligned on `colonnes`>".
-void ajouterColonne(Texte& t, const char* texte, std::size_t n, std::size_t colonnes)
-{
-    ajouter(t, "  ");
-    ajouterADroite(t, texte, n, colonnes);
-}
-
-void ajouterColonne(Texte& t, std::int64_t entier, std::size_t colonnes)
-{
-    Texte nombre;
-    vider(nombre);
-    ajouterEntier(nombre, entier);
-    ajouterColonne(t, nombre.octets, nombre.n, colonnes);
 }
 
 // The preparation (docs/comptoir.md shows it):

@@ -142,17 +142,8 @@ int dire(Impression& impression, std::uint64_t numero, const Resultat& r)
         signalerLecture(impression, r.erreur);
         return 1;
     case Issue::Ecriture:
-        vider(t);
-        if (r.erreur == ERREUR_HEURE_INCONNUE) {
-            ajouter(t, "Retrait non enregistré : l'heure locale est inconnue.\n");
-            break;
-        }
-        ajouter(t, "Retrait non enregistré : ");
-        ajouter(t, FICHIER_COMMANDES);
-        ajouter(t, " (");
-        ajouter(t, texteErreurJournal(r.erreur));
-        ajouter(t, ").\n");
-        break;
+        signalerNonEnregistre(impression, "Retrait non enregistré", r.erreur);
+        return 1;
     }
     signaler(impression, t);
     return 1;

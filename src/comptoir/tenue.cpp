@@ -25,10 +25,7 @@ int tenirEtLire(Tenue& tenue, Consultation& lecture, std::uint64_t numero)
     }
     const bool luAvant = avant.fd >= 0 && premiereLecture(lecture, avant.fd, avant.taille, nullptr, numero);
 
-    Cible cible;
-    resoudre(cible, FICHIER_COMMANDES);
-    prendreVerrou(tenue.verrou, cible);
-    erreur = ouvrirJournal(tenue.journal, AccesJournal::Ecriture);
+    erreur = tenir(tenue);
     if (erreur == 0) {
         // The same file, grown since or not: its suite; otherwise (a journal
         // replaced or cut meanwhile) read whole again, under the lock.
@@ -39,9 +36,19 @@ int tenirEtLire(Tenue& tenue, Consultation& lecture, std::uint64_t numero)
                                                 numero);
         if (!lu) {
             erreur = lecture.erreur;
+            relacher(tenue);
         }
     }
     fermerJournal(avant);
+    return erreur;
+}
+
+int tenir(Tenue& tenue)
+{
+    Cible cible;
+    resoudre(cible, FICHIER_COMMANDES);
+    prendreVerrou(tenue.verrou, cible);
+    const int erreur = ouvrirJournal(tenue.journal, AccesJournal::Ecriture);
     if (erreur != 0) {
         relacher(tenue);
     }

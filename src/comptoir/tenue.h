@@ -15,6 +15,11 @@ struct Tenue {
     Journal journal;
 };
 
+// Takes the save lock of the journal's folder and opens the journal for
+// writing (its own lock), to append without reading. Returns 0; or the
+// error of the open, everything then released.
+int tenir(Tenue& tenue);
+
 // Takes the save lock of the journal's folder, opens the journal for
 // writing (its own lock) and reads it whole into `lecture`, following order
 // `numero` (comptoir/lectures.h). Returns 0; or the error of the open or of

@@ -62,17 +62,24 @@ std::int32_t inscrire(const Cible& journal, const Commande& commande, bool clien
     return numero;
 }
 
+// The row of the first client numbered `client` in `lignes`, -1 when none.
+std::int32_t rangDuClient(const Lignes& lignes, std::int32_t client)
+{
+    for (std::int32_t i = 0; i < lignes.nb; ++i) {
+        if (lignes.ligne[i].cle == client) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 // The kitty's field of the first row of `lignes` with key `cle`, in whole
 // cents as the file writes it. False when there is none, or it cannot be
 // counted so.
 bool cagnotteDe(const Genre& genre, const Lignes& lignes, std::int32_t cle, std::int64_t& centimes)
 {
-    for (std::int32_t i = 0; i < lignes.nb; ++i) {
-        if (lignes.ligne[i].cle == cle) {
-            return enCentimes(reelDe(lignes.ligne[i].champ[genre.champCagnotte]), centimes);
-        }
-    }
-    return false;
+    const std::int32_t rang = rangDuClient(lignes, cle);
+    return rang >= 0 && enCentimes(reelDe(lignes.ligne[rang].champ[genre.champCagnotte]), centimes);
 }
 
 // What the save changed in client `client`'s kitty in the file, in whole
@@ -195,17 +202,6 @@ BilanDeSauvegarde sauvegarde_clients(const std::int32_t numClient[], const float
 
 namespace {
 
-// The row of the first client numbered `client` in `lignes`, -1 when none.
-std::int32_t rangDuClient(const Lignes& lignes, std::int32_t client)
-{
-    for (std::int32_t i = 0; i < lignes.nb; ++i) {
-        if (lignes.ligne[i].cle == client) {
-            return i;
-        }
-    }
-    return -1;
-}
-
 // `kitty` changed by `centimes` cents, as the merge adds a change: in whole
 // cents from the value as the file writes it; as doubles when it cannot be
 // counted so.
@@ -224,7 +220,9 @@ bool clientsLisibles(std::int32_t client, bool* present)
 {
     Lignes lignes;
     const Relecture lecture = relire(GENRE_CLIENTS, lignes);
-    *present = rangDuClient(lignes, client) >= 0;
+    if (present != nullptr) {
+        *present = rangDuClient(lignes, client) >= 0;
+    }
     return lecture.complete;
 }
 

@@ -81,9 +81,10 @@ struct CorrectionDeCagnotte {
 };
 
 // True when donnee/client.txt reads to its clean end, within CAPACITE rows
-// (a save from anything less would keep rows only in its .bak); *present
-// then says whether a row has number `client`. Without the lock, silently.
-bool clientsLisibles(std::int32_t client, bool* present);
+// (a save from anything less would keep rows only in its .bak); *present,
+// when given, then says whether a row has number `client`. Without the
+// lock, silently.
+bool clientsLisibles(std::int32_t client, bool* present = nullptr);
 
 // Adds `centimes` cents to the kitty of client `client` in donnee/client.txt
 // (its first row of that number), under the save lock of its folder, as a

@@ -144,6 +144,14 @@ int commencerEnregistrement(const Journal& journal, TexteDuJournal& t)
     return 0;
 }
 
+// Appends an amount of `centimes` cents, as "%.2f" writes it ("-12.05").
+void ajouterCentimes(TexteDuJournal& t, std::int64_t centimes)
+{
+    char texte[TAILLE_CENTIMES + 1];
+    texte[ecrireCentimesEnMontant(texte, centimes)] = '\0';
+    ajouter(t, "%s", texte);
+}
+
 // total - deduction in whole cents from the two amounts as written; the
 // difference of the values, written the same way, when either is not a
 // finite amount that can be counted so.
@@ -151,9 +159,7 @@ void ajouterAPayer(TexteDuJournal& t, float total, float deduction)
 {
     std::int64_t cTotal = 0, cDeduction = 0;
     if (enCentimes(total, cTotal) && enCentimes(deduction, cDeduction)) {
-        char texte[32];
-        ecrireCentimes(texte, sizeof texte, cTotal - cDeduction);
-        ajouter(t, "%s", texte);
+        ajouterCentimes(t, cTotal - cDeduction);
         return;
     }
     ajouter(t, "%.2f", static_cast<double>(total) - static_cast<double>(deduction));
@@ -290,7 +296,6 @@ int ouvrirJournal(Journal& journal, AccesJournal acces)
 {
     journal.fd = -1;
     journal.taille = 0;
-    journal.verrouille = false;
     struct stat etat;
     int erreur = 0;
     int fd = ouvrirLeNom(acces, &etat, &erreur);
@@ -303,7 +308,7 @@ int ouvrirJournal(Journal& journal, AccesJournal acces)
         erreur = ERREUR_JOURNAL_DE_DONNEES;
     } else if (acces == AccesJournal::Ecriture) {
         // Its length is read once the lock is held: no writer is then at work.
-        erreur = verrouillerFichier(fd, FICHIER_COMMANDES);
+        erreur = verrouillerFichier(fd);
         if (erreur == 0 && fstat(fd, &etat) != 0) {
             erreur = errno;
         }
@@ -314,7 +319,6 @@ int ouvrirJournal(Journal& journal, AccesJournal acces)
     }
     journal.fd = fd;
     journal.taille = etat.st_size;
-    journal.verrouille = acces == AccesJournal::Ecriture;
     return 0;
 }
 
@@ -324,7 +328,6 @@ void fermerJournal(Journal& journal)
         // Every record was synced before: closing loses nothing.
         close(journal.fd);
         journal.fd = -1;
-        journal.verrouille = false;
     }
 }
 
@@ -357,10 +360,9 @@ std::int32_t ecrireCommande(Journal& journal, const Commande& commande, int* err
     ajouter(t, "commande\t%d\t%s\t%d\t%d\t%.2f\t%.2f\t", numero, heure, commande.client,
             commande.nbLignes, commande.total, commande.deduction);
     ajouterAPayer(t, commande.total, commande.deduction);
-    char cagnotte[TAILLE_CENTIMES + 1];
-    const std::size_t n = ecrireCentimesEnMontant(cagnotte, commande.variationCagnotte);
-    cagnotte[n] = '\0';
-    ajouter(t, "\t%s\n", cagnotte);
+    ajouter(t, "\t");
+    ajouterCentimes(t, commande.variationCagnotte);
+    ajouter(t, "\n");
     for (std::int32_t i = 0; i < commande.nbLignes; ++i) {
         const LigneCommande& l = commande.ligne[i];
         ajouter(t, "ligne\t%d\t%d\t%d\t%.2f\t%.2f\n", numero, l.ref, l.quantite, l.prixUnitaire,
@@ -426,9 +428,8 @@ int inscrireEvenement(Journal& journal, Inscription inscription, std::uint64_t n
     }
     ajouter(t, "%s\t%s\t%s", motDe(inscription), chiffres, heure);
     if (inscription == Inscription::Annulation) {
-        char montant[TAILLE_CENTIMES + 1];
-        montant[ecrireCentimesEnMontant(montant, correction)] = '\0';
-        ajouter(t, "\t%s", montant);
+        ajouter(t, "\t");
+        ajouterCentimes(t, correction);
     }
     ajouter(t, "\n");
     return ajouterAuJournal(journal, t);

@@ -80,7 +80,6 @@ enum class AccesJournal {
 struct Journal {
     int fd;        // -1 when not open, or when a link leads to no file yet (Lecture)
     off_t taille;  // its length once open (under its lock for Ecriture)
-    bool verrouille;
 };
 
 // Opens the journal donnee/commandes.txt (its links followed), a regular

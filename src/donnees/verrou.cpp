@@ -78,9 +78,13 @@ bool prendreVerrou(Verrou& verrou, const Cible& cible)
     return false;
 }
 
-int verrouillerFichier(int fd, const char* chemin)
+int verrouillerFichier(int fd)
 {
-    return attendreVerrou(fd, chemin);
+    int pris;
+    do {
+        pris = flock(fd, LOCK_EX);
+    } while (pris != 0 && errno == EINTR);
+    return pris == 0 ? 0 : errno;
 }
 
 void rendreVerrou(Verrou& verrou)

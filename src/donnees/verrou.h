@@ -27,9 +27,10 @@ bool prendreVerrou(Verrou& verrou, const Cible& cible);
 void rendreVerrou(Verrou& verrou);
 
 // Takes the exclusive lock of the open file `fd` itself, waiting for
-// another process that holds it, and saying so after a whole second in the
-// same line as prendreVerrou, naming `chemin`. Writers that meet on one file
-// through different folders or names (a hard link), or where no folder can
-// be locked, meet on it. Returns 0, or the error of flock. The lock goes
-// with the file's last descriptor of that open.
-int verrouillerFichier(int fd, const char* chemin);
+// another process that holds it. Writers that meet on one file through
+// different folders or names (a hard link), or where no folder can be
+// locked, meet on it. It is taken while the save lock of a folder may be
+// held, when nothing may wait on a stream, so the wait says nothing; the
+// other writer holds it only for one append. Returns 0, or the error of
+// flock. The lock goes with the file's last descriptor of that open.
+int verrouillerFichier(int fd);
