@@ -306,8 +306,10 @@ const std::string ANOMALIES = EXEMPLE + retrait(9, "2026-12-25T11:40:00+01:00", 
 
 // The day's closing of EXEMPLE: its six lines, orders 1 and 2, order 1
 // handed over (35.00, the way not told).
-const std::string CLOTURE = std::string("cloture\tjour\t1\t2026-12-25T19:00:00+01:00\t1\t6\t2\t59.90\t4.90\t55.00\t0\t") +
-                            "0.00\t1\t0.00\t0.00\t0.00\t0.00\t35.00\t59.90" + FIN;
+const std::string CLOTURE = std::string("cloture\tjour\t1\t2026-12-25T19:00:00+01:00\t1\t6") +
+                            "\t2\t59.90\t4.90\t55.00\t0\t0.00" +        // the orders, none cancelled
+                            "\t1\t0.00\t0.00\t0.00\t0.00\t35.00" +      // the hand-over, by way
+                            "\t59.90" + FIN;                            // the perpetual total
 
 // Order 1's second line lacks its line price; then a line that is no
 // record; order 2 whole; the retrait of order 1, which is not whole.

@@ -548,7 +548,8 @@ TEST_P(AnnulerUneCommandeEcrite, CorrigeLaCagnotteDeCeQueDitLaCommande)
     struct stat avant{};
     ASSERT_EQ(stat(b.clientsTxt.c_str(), &avant), 0);
     verifier(comptoirA(b, COMPTOIR, {"annuler", std::to_string(e.numero)}), 0, e.sortie, e.erreur);
-    EXPECT_EQ(lireFichier(b.journal), enchainer(e.commande + annulation(e.numero, heureJournal(COMPTOIR), e.correction)));
+    EXPECT_EQ(lireFichier(b.journal),
+              enchainer(e.commande + annulation(e.numero, heureJournal(COMPTOIR), e.correction)));
     EXPECT_EQ(lireFichier(b.clientsTxt), e.clientsApres);
     if (e.correction == "0.00") {
         struct stat apres{};
