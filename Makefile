@@ -84,7 +84,8 @@ clean:
 # at least 8), the ratio to cat (goal: at most 8), and whether the cost per
 # answer grows with the session's length; then a checkout with the order
 # journal on, on a journal of 10 orders and of 100,000 side by side (goal: at
-# most 1.5 times as long). A measurement reports: a figure that misses its
+# most 1.5 times as long), and the start-up with the journal off against
+# cat's. A measurement reports: a figure that misses its
 # goal says "goal missed: ...", and the status is still 0, since the times
 # follow how busy the machine is. The status is 1 when the build or a run
 # fails (a wrong output, a crash), or, with STRICT=1 (or BENCH_STRICT=1 in

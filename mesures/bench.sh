@@ -36,7 +36,9 @@
 # BENCH_ESSAIS_CAISSE runs, 21 by default; each journal is copied and synced
 # to the disk before its clock starts); and a checkout beside counters
 # running retirer over and over on a journal of 1,000,000 orders
-# (BENCH_COMMANDES_COMPTOIR) waiting at most 0.1 s longer than alone.
+# (BENCH_COMMANDES_COMPTOIR) waiting at most 0.1 s longer than alone; and
+# the program's start-up with the journal off, against cat's, at most 1.2
+# times the ratio it had before the journal's empreintes.
 #
 # A figure that misses its goal is reported on a line of its own, "goal
 # missed: ...", and the summary at the end says how many did; the times
@@ -193,6 +195,9 @@ done
 # of its journal, made before the clock starts. The next number is read back
 # from the journal's end, so the checkout's cost must not grow with the
 # journal: at most 1.5 times as long with the large one.
+# Each line ends with an empreinte, as the programs write them (a writer
+# reads back only the last one: these need not chain).
+EMPREINTE=$(printf '%064d' 0)
 COMMANDES_PETIT=10
 COMMANDES_GRAND=${BENCH_COMMANDES:-100000}
 ESSAIS_CAISSE=${BENCH_ESSAIS_CAISSE:-21}
@@ -200,10 +205,10 @@ client=$(awk 'NR == 1 { print $1 }' "$tmp/modele/client.txt")
 article=$(awk 'NR == 1 { print $1 }' "$tmp/modele/articles.txt")
 printf '2\n%s\n0\n1000\n1000\n3\n%s\n1\n9\n' "$client" "$article" > "$tmp/caisse.txt"
 for n in $COMMANDES_PETIT $COMMANDES_GRAND; do
-    awk -v n="$n" -v c="$client" -v r="$article" 'BEGIN {
+    awk -v n="$n" -v c="$client" -v r="$article" -v e="$EMPREINTE" 'BEGIN {
         for (i = 1; i <= n; i++) {
-            printf "commande\t%d\t2026-12-25T11:02:03+01:00\t%s\t1\t1.50\t0.00\t1.50\n", i, c
-            printf "ligne\t%d\t%s\t1\t1.50\t1.50\n", i, r
+            printf "commande\t%d\t2026-12-25T11:02:03+01:00\t%s\t1\t1.50\t0.00\t1.50\t%s\n", i, c, e
+            printf "ligne\t%d\t%s\t1\t1.50\t1.50\t%s\n", i, r, e
         }
     }' > "$tmp/commandes-$n.txt"
 done
@@ -251,10 +256,10 @@ if ! awk -v p="$petit" -v g="$grand" -v np=$COMMANDES_PETIT -v ng="$COMMANDES_GR
 # and over beside them; the goal: no checkout takes more than 0.1 s longer
 # than the median checkout alone on the same journal.
 COMMANDES_COMPTOIR=${BENCH_COMMANDES_COMPTOIR:-1000000}
-awk -v n="$COMMANDES_COMPTOIR" -v c="$client" -v r="$article" 'BEGIN {
+awk -v n="$COMMANDES_COMPTOIR" -v c="$client" -v r="$article" -v e="$EMPREINTE" 'BEGIN {
     for (i = 1; i <= n; i++) {
-        printf "commande\t%d\t2026-12-25T11:02:03+01:00\t%s\t1\t1.50\t0.00\t1.50\t0.15\n", i, c
-        printf "ligne\t%d\t%s\t1\t1.50\t1.50\n", i, r
+        printf "commande\t%d\t2026-12-25T11:02:03+01:00\t%s\t1\t1.50\t0.00\t1.50\t0.15\t%s\n", i, c, e
+        printf "ligne\t%d\t%s\t1\t1.50\t1.50\t%s\n", i, r, e
     }
 }' > "$tmp/commandes-comptoir.txt"
 donneeFraiche
@@ -301,6 +306,45 @@ if ! awk -v s="$seule" -v p="$pire" -v n="$COMMANDES_COMPTOIR" -v k="$caisses" '
         n, s / 1e3, k, p / 1e3, attente, ok ? "ok" : "WAITS"
     if (!ok)
         printf "  goal missed: a checkout waited more than 0.1 s for a counter (%.1f ms)\n", attente
+    exit !ok
+}'; then manques=$((manques + 1)); fi
+
+# The program's start-up, the journal off: boutique started on the sample
+# data and ended at once by the end of its input, against cat /dev/null,
+# each BENCH_DEMARRAGES (200) times in a row per run, the runs alternating
+# (the median of BENCH_ESSAIS). Nettle's SHA-256 is linked statically and
+# used only with the journal on: the goal is the ratio measured before it
+# came in (0.78 on a 15-core machine, docs/performance.md), times 1.2.
+DEMARRAGES=${BENCH_DEMARRAGES:-200}
+donneeFraiche
+rm -f donnee/commandes.txt
+demarrages() {
+    local t0 t1 i
+    t0=$EPOCHREALTIME
+    for ((i = 0; i < DEMARRAGES; i++)); do
+        "$@" < /dev/null > /dev/null 2>&1
+    done
+    t1=$EPOCHREALTIME
+    echo $(($(microsecondes "$t1") - $(microsecondes "$t0")))
+}
+tempsProgramme=""
+tempsCat=""
+for ((i = 0; i < ESSAIS; i++)); do
+    tempsProgramme+=" $(demarrages "$programme")"
+    tempsCat+=" $(demarrages cat /dev/null)"
+done
+# shellcheck disable=SC2086
+demarrageProgramme=$(mediane $tempsProgramme)
+# shellcheck disable=SC2086
+demarrageCat=$(mediane $tempsCat)
+if ! awk -v p="$demarrageProgramme" -v c="$demarrageCat" -v n="$DEMARRAGES" 'BEGIN {
+    r = p / c
+    ok = r <= 0.78 * 1.2
+    printf "start-up, the journal off: boutique %.3f ms, cat %.3f ms (x%.2f): %s\n",
+        p / n / 1e3, c / n / 1e3, r, ok ? "ok" : "SLOWER"
+    if (!ok)
+        printf "  goal missed: the start-up takes more than 1.2 times its ratio to cat before the empreintes (x%.2f, goal x%.2f)\n",
+            r, 0.78 * 1.2
     exit !ok
 }'; then manques=$((manques + 1)); fi
 

@@ -29,6 +29,7 @@ struct Annulation {
     bool lu;              // the journal was read: `etat` is its order's
     EtatDeCommande etat;  // the order's state before
     bool ecrit;           // the annulation record is written
+    bool fragmentLaisse;  // not written, but what was written of it stays
     bool estimee;         // the order does not say what it changed in the kitty
     bool clientPresent;   // the client stood in the client file
     std::int32_t client;
@@ -66,6 +67,7 @@ void annulerSousVerrou(Consultation& lecture, std::uint64_t numero, Annulation& 
 {
     a.lu = false;
     a.ecrit = false;
+    a.fragmentLaisse = false;
     Tenue tenue;
     a.erreur = tenirEtLire(tenue, lecture, numero);
     if (a.erreur != 0) {
@@ -84,18 +86,21 @@ void annulerSousVerrou(Consultation& lecture, std::uint64_t numero, Annulation& 
         a.erreur = inscrireEvenement(tenue.journal, Inscription::Annulation, numero,
                                      present ? a.correction : 0);
         a.ecrit = a.erreur == 0;
+        a.fragmentLaisse = tenue.journal.fragmentLaisse;
     }
     relacher(tenue);
 }
 
 // Records that the correction of order `numero` failed. Returns 0 or the
-// error.
-int inscrireEchec(std::uint64_t numero)
+// error (*fragmentLaisse when what was written of it stays).
+int inscrireEchec(std::uint64_t numero, bool* fragmentLaisse)
 {
     Tenue tenue;
+    *fragmentLaisse = false;
     int erreur = tenir(tenue);
     if (erreur == 0) {
         erreur = inscrireEvenement(tenue.journal, Inscription::CorrectionEchouee, numero);
+        *fragmentLaisse = tenue.journal.fragmentLaisse;
         relacher(tenue);
     }
     return erreur;
@@ -176,7 +181,7 @@ int annulerCommande(Impression& impression, Consultation& lecture, std::uint64_t
         return 1;
     }
     if (!a.ecrit) {
-        signalerNonEnregistre(impression, "Annulation non enregistrée", a.erreur);
+        signalerNonEnregistre(impression, "Annulation non enregistrée", a.erreur, a.fragmentLaisse);
         return 1;
     }
     if (a.estimee) {
@@ -208,7 +213,8 @@ int annulerCommande(Impression& impression, Consultation& lecture, std::uint64_t
 
     const CorrectionDeCagnotte c = corrigerCagnotte(a.client, a.correction);
     if (c.issue != CorrectionDeCagnotte::Issue::Faite) {
-        const int echec = inscrireEchec(numero);
+        bool echecFragmente = false;
+        const int echec = inscrireEchec(numero, &echecFragmente);
         commencer(t, "Commande n° ", numero);
         ajouter(t, " annulée.\n");
         confirmer(impression, t, "l'annulation");
@@ -231,7 +237,7 @@ int annulerCommande(Impression& impression, Consultation& lecture, std::uint64_t
         ajouter(t, ".\n");
         signaler(impression, t);
         if (echec != 0) {
-            signalerNonEnregistre(impression, "Échec de la correction non enregistré", echec);
+            signalerNonEnregistre(impression, "Échec de la correction non enregistré", echec, echecFragmente);
         }
         return 1;
     }

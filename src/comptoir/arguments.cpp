@@ -4,15 +4,19 @@
 
 #include <cstring>
 
-const char USAGE[] = "Utilisation : boutique-commandes [preparer | jour [AAAA-MM-JJ]]\n"
-                     "              boutique-commandes retirer|prete|annuler|annuler-retrait N\n"
+const char USAGE[] = "Utilisation : boutique-commandes [preparer | verifier | jour [AAAA-MM-JJ]]\n"
+                     "              boutique-commandes cloture [jour|mois|annee]\n"
+                     "              boutique-commandes retirer N [especes|carte|cheque|autre]\n"
+                     "              boutique-commandes prete|annuler|annuler-retrait N\n"
                      "Aide : boutique-commandes --help\n";
 
 const char VERSION[] = "boutique-commandes 1.0\n";
 
 const char AIDE[] =
-    "Utilisation : boutique-commandes [preparer | jour [AAAA-MM-JJ]]\n"
-    "              boutique-commandes retirer|prete|annuler|annuler-retrait N\n"
+    "Utilisation : boutique-commandes [preparer | verifier | jour [AAAA-MM-JJ]]\n"
+    "              boutique-commandes cloture [jour|mois|annee]\n"
+    "              boutique-commandes retirer N [especes|carte|cheque|autre]\n"
+    "              boutique-commandes prete|annuler|annuler-retrait N\n"
     "Le comptoir des commandes de la boutique. Lancez-le depuis le dossier de la\n"
     "boutique, celui qui contient donnee/, comme boutique.\n"
     "\n"
@@ -22,7 +26,9 @@ const char AIDE[] =
     "  preparer                    ce qu'il faut rassembler pour les commandes à\n"
     "                              remettre, référence par référence : quantité\n"
     "                              totale et numéros des commandes\n"
-    "  retirer N                   note que la commande n° N a été remise\n"
+    "  retirer N [MOYEN]           note que la commande n° N a été remise, et\n"
+    "                              comment elle a été payée : especes, carte,\n"
+    "                              cheque ou autre (non précisé sans MOYEN)\n"
     "  prete N                     note que la commande n° N est prête\n"
     "  annuler N                   annule la commande n° N, pas encore remise, et\n"
     "                              remet la cagnotte du client comme sans elle\n"
@@ -31,6 +37,11 @@ const char AIDE[] =
     "  jour [AAAA-MM-JJ]           le bilan d'une journée (aujourd'hui par\n"
     "                              défaut) : commandes, total, cagnotte déduite,\n"
     "                              montant à encaisser, commandes encore à remettre\n"
+    "  cloture [jour|mois|annee]   clôt la période (le jour par défaut) : enregistre\n"
+    "                              dans le journal et imprime ses totaux depuis la\n"
+    "                              clôture précédente du même genre\n"
+    "  verifier                    recalcule la chaîne des empreintes du journal et\n"
+    "                              dit s'il a été modifié, et où\n"
     "  --help                      affiche cette aide\n"
     "  --version                   affiche la version\n"
     "\n"
@@ -39,7 +50,7 @@ const char AIDE[] =
     "\n"
     "Statut de sortie : 0 si tout va bien ; 1 en cas de problème (pas de donnee/,\n"
     "journal absent ou illisible, commande inconnue ou déjà retirée, retrait non\n"
-    "enregistré) ; 2 si la ligne de commande est fausse.\n";
+    "enregistré, chaîne rompue) ; 2 si la ligne de commande est fausse.\n";
 
 namespace {
 
@@ -82,17 +93,26 @@ bool lireNumero(const char* texte, std::uint64_t& numero)
     return numero >= 1;
 }
 
+// A way of payment the staff say: especes, carte, cheque or autre (not
+// non-precise, which is what saying none records).
+bool lireMoyenDit(const char* texte, MoyenDePaiement& moyen)
+{
+    return lireMoyen(texte, std::strlen(texte), moyen) && moyen != MoyenDePaiement::NonPrecise;
+}
+
 } // namespace
 
 void lireArguments(int argc, const char* const argv[], Demande& d)
 {
     d.action = Action::Lister;
     d.numero = 0;
+    d.moyen = MoyenDePaiement::NonPrecise;
+    d.periode = Periode::Jour;
     d.dateDonnee = false;
     d.date[0] = '\0';
     vider(d.erreur);
 
-    const char* mots[3];
+    const char* mots[4];
     int nbMots = 0;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -106,7 +126,7 @@ void lireArguments(int argc, const char* const argv[], Demande& d)
             }
             return;
         }
-        if (nbMots < 3) {
+        if (nbMots < 4) {
             mots[nbMots] = a;
         }
         ++nbMots;
@@ -114,11 +134,33 @@ void lireArguments(int argc, const char* const argv[], Demande& d)
     if (nbMots == 0) {
         return;
     }
-    if (std::strcmp(mots[0], "preparer") == 0) {
-        if (nbMots > 1) {
-            erreur(d, "argument en trop : ", mots[1]);
+    // The commands that take no argument.
+    static constexpr struct {
+        const char* mot;
+        Action action;
+    } commandesSansArgument[] = {
+        {"preparer", Action::Preparer},
+        {"verifier", Action::Verifier},
+    };
+    for (const auto& c : commandesSansArgument) {
+        if (std::strcmp(mots[0], c.mot) == 0) {
+            if (nbMots > 1) {
+                erreur(d, "argument en trop : ", mots[1]);
+            } else {
+                d.action = c.action;
+            }
+            return;
+        }
+    }
+    if (std::strcmp(mots[0], "cloture") == 0) {
+        if (nbMots > 1 && !lirePeriode(mots[1], std::strlen(mots[1]), d.periode)) {
+            Texte& t = erreur(d, "période de clôture inconnue : ");
+            ajouter(t, mots[1]);
+            ajouter(t, " (jour, mois ou annee)\n");
+        } else if (nbMots > 2) {
+            erreur(d, "argument en trop : ", mots[2]);
         } else {
-            d.action = Action::Preparer;
+            d.action = Action::Cloture;
         }
         return;
     }
@@ -145,8 +187,12 @@ void lireArguments(int argc, const char* const argv[], Demande& d)
             ajouter(t, " (un nombre de 1 à ");
             ajouterNombre(t, NUMERO_SUIVI_MAX);
             ajouter(t, ")\n");
-        } else if (nbMots > 2) {
-            erreur(d, "argument en trop : ", mots[2]);
+        } else if (c.action == Action::Retirer && nbMots > 2 && !lireMoyenDit(mots[2], d.moyen)) {
+            Texte& t = erreur(d, "moyen de paiement inconnu : ");
+            ajouter(t, mots[2]);
+            ajouter(t, " (especes, carte, cheque ou autre)\n");
+        } else if (nbMots > (c.action == Action::Retirer ? 3 : 2)) {
+            erreur(d, "argument en trop : ", mots[c.action == Action::Retirer ? 3 : 2]);
         } else {
             d.action = c.action;
         }

@@ -5,6 +5,7 @@
 // not depend on the stack's limit.
 #pragma once
 
+#include "comptoir/cloture.h"
 #include "comptoir/impression.h"
 #include "comptoir/lectures.h"
 #include "comptoir/preparation.h"
@@ -20,10 +21,12 @@ int listerCommandes(Impression& impression, Consultation& consultation);
 // docs/comptoir.md shows the layout. Reads without the lock.
 int preparerCommandes(Impression& impression, Consultation& consultation, Preparation& preparation);
 
-// Records that order `numero` was handed over: under the save lock, checks
-// that it exists and is still to hand over, then appends its `retrait`
-// record. Prints what it did once the lock is released.
-int retirerCommande(Impression& impression, Consultation& consultation, std::uint64_t numero);
+// Records that order `numero` was handed over and paid by `moyen`: under
+// the save lock, checks that it exists and is still to hand over, then
+// appends its `retrait` record. Prints what it did once the lock is
+// released.
+int retirerCommande(Impression& impression, Consultation& consultation, std::uint64_t numero,
+                    MoyenDePaiement moyen);
 
 // Records that order `numero` is prepared and waits for its car (`prete`):
 // under the locks, when it is a whole order of its own number, still to
@@ -46,8 +49,22 @@ void refuserSelonLEtat(Impression& impression, std::uint64_t numero, EtatDeComma
                        const char* heureRetrait);
 
 // "<quoi> : donnee/commandes.txt (<text of erreur>).\n", or "<quoi> : l'heure
-// locale est inconnue.\n".
-void signalerNonEnregistre(Impression& impression, const char* quoi, int erreur);
+// locale est inconnue.\n"; then, when the journal kept what was written of
+// the record (`fragmentLaisse`: it refused to be cut back), the line that
+// says so (TEXTE_FRAGMENT_LAISSE, donnees/journal.h).
+void signalerNonEnregistre(Impression& impression, const char* quoi, int erreur, bool fragmentLaisse);
+
+// Closes `periode`: under the locks, appends a `cloture` record of every
+// record since the previous closing of the same period (from the journal's
+// start for the first), counted in `comptes` (fixed storage, which main
+// keeps in static storage), then prints it as a report to keep
+// (docs/comptoir.md shows it). Reads without the lock first: under the
+// locks, only a journal that changed meanwhile is read again.
+int cloturer(Impression& impression, Consultation& consultation, ComptesDeCloture& comptes, Periode periode);
+
+// Computes the journal's chain of empreintes again and says where it breaks
+// (docs/comptoir.md lists what it says). Status 1 when it breaks.
+int verifierLeJournal(Impression& impression);
 
 // The figures of the day `date` ("AAAA-MM-JJ"; nullptr: today, local time).
 // Reads without the lock.

@@ -5,6 +5,7 @@
 #include "comptoir/lectures.h"
 #include "comptoir/tenue.h"
 #include "donnees/journal.h"
+#include "entree/ecriture.h"
 
 
 namespace {
@@ -17,6 +18,7 @@ struct Changement {
     bool lu;                // the journal was read: `etat` is its order's
     EtatDeCommande etat;    // the order's state before the change
     bool ecrit;             // the record is written and synced
+    bool fragmentLaisse;    // not written, but what was written of it stays
 };
 
 // Under the locks: reads the journal and, when order `numero` is in a state
@@ -26,6 +28,7 @@ void changerSousVerrou(Consultation& lecture, std::uint64_t numero, Inscription 
 {
     c.lu = false;
     c.ecrit = false;
+    c.fragmentLaisse = false;
     Tenue tenue;
     c.erreur = tenirEtLire(tenue, lecture, numero);
     if (c.erreur != 0) {
@@ -36,6 +39,7 @@ void changerSousVerrou(Consultation& lecture, std::uint64_t numero, Inscription 
     if (permis(c.etat)) {
         c.erreur = inscrireEvenement(tenue.journal, inscription, numero);
         c.ecrit = c.erreur == 0;
+        c.fragmentLaisse = tenue.journal.fragmentLaisse;
     }
     relacher(tenue);
 }
@@ -97,7 +101,7 @@ void refuserSelonLEtat(Impression& impression, std::uint64_t numero, EtatDeComma
     signaler(impression, t);
 }
 
-void signalerNonEnregistre(Impression& impression, const char* quoi, int erreur)
+void signalerNonEnregistre(Impression& impression, const char* quoi, int erreur, bool fragmentLaisse)
 {
     Texte t;
     vider(t);
@@ -112,6 +116,13 @@ void signalerNonEnregistre(Impression& impression, const char* quoi, int erreur)
         ajouter(t, ").\n");
     }
     signaler(impression, t);
+    if (fragmentLaisse) {
+        Texte avertissement;
+        vider(avertissement);
+        avertissement.n = formater(avertissement.octets, sizeof avertissement.octets, TEXTE_FRAGMENT_LAISSE,
+                                   FICHIER_COMMANDES);
+        signaler(impression, avertissement);
+    }
 }
 
 namespace {
@@ -144,7 +155,7 @@ int noterPrete(Impression& impression, Consultation& lecture, std::uint64_t nume
         return 1;
     }
     if (!c.ecrit) {
-        signalerNonEnregistre(impression, "Préparation non enregistrée", c.erreur);
+        signalerNonEnregistre(impression, "Préparation non enregistrée", c.erreur, c.fragmentLaisse);
         return 1;
     }
     Texte t;
@@ -177,7 +188,7 @@ int annulerRetrait(Impression& impression, Consultation& lecture, std::uint64_t 
         return 1;
     }
     if (!c.ecrit) {
-        signalerNonEnregistre(impression, "Annulation du retrait non enregistrée", c.erreur);
+        signalerNonEnregistre(impression, "Annulation du retrait non enregistrée", c.erreur, c.fragmentLaisse);
         return 1;
     }
     Texte t;

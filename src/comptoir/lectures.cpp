@@ -132,7 +132,16 @@ bool lireJusquAuBout(Consultation& lecture, Impression* rapport)
     const std::uint64_t numeroSuivi = lecture.numeroSuivi;
     for (;;) {
         Note note = Note::Nouvelle;
+        EtatDeCommande avant = EtatDeCommande::Aucune;
         const GenreDEnregistrement genre = lireEnregistrement(lecture.journal, lu, &lecture.erreur);
+        if (lecture.observateur != nullptr && genre != GenreDEnregistrement::Fin) {
+            const bool commande = genre == GenreDEnregistrement::Commande;
+            const std::uint64_t numero = commande ? lu.commande.numero : lu.evenement.numero;
+            if (numero <= NUMERO_SUIVI_MAX && genre != GenreDEnregistrement::Abime &&
+                genre != GenreDEnregistrement::Incomplete && genre != GenreDEnregistrement::Cloture) {
+                avant = etatDeCommande(lecture.suivi, numero);
+            }
+        }
         switch (genre) {
         case GenreDEnregistrement::Fin:
             lecture.finUtile = lecture.journal.finUtile;
@@ -146,6 +155,7 @@ bool lireJusquAuBout(Consultation& lecture, Impression* rapport)
             break;
         case GenreDEnregistrement::Abime:
         case GenreDEnregistrement::Incomplete:
+        case GenreDEnregistrement::Cloture:
             break;
         default:
             note = noterEvenement(lecture.suivi, genre, lu.evenement.numero);
@@ -158,13 +168,18 @@ bool lireJusquAuBout(Consultation& lecture, Impression* rapport)
         if (rapport != nullptr) {
             rapporter(*rapport, lu, note);
         }
+        if (lecture.observateur != nullptr) {
+            lecture.observateur->noter(lu, lecture.journal.finUtile, note, avant);
+        }
     }
 }
 
 } // namespace
 
-bool premiereLecture(Consultation& lecture, int fd, off_t taille, Impression* rapport, std::uint64_t numeroSuivi)
+bool premiereLecture(Consultation& lecture, int fd, off_t taille, Impression* rapport, std::uint64_t numeroSuivi,
+                     Observateur* observateur)
 {
+    lecture.observateur = observateur;
     lecture.fd = fd;
     lecture.finUtile = 0;
     lecture.erreur = 0;

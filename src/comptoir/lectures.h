@@ -14,6 +14,17 @@
 #include <cstdint>
 #include <sys/types.h>
 
+// What a command that counts the records is told by the first reading, for
+// each record in file order: the record, the offset just after it, the
+// note the reading gave it, and the state its order had just before it.
+class Observateur {
+public:
+    virtual void noter(const EnregistrementLu& lu, off_t fin, Note note, EtatDeCommande avant) = 0;
+
+protected:
+    ~Observateur() = default;
+};
+
 // Everything a reading needs, in fixed storage (about 2.2 MB, the most of
 // it the four bits per order number of `suivi`).
 struct Consultation {
@@ -29,6 +40,7 @@ struct Consultation {
     char heureRetrait[LONGUEUR_HEURE + 1];
     bool commandeSuivieLue;
     CommandeLue commandeSuivie;
+    Observateur* observateur; // told of every record by the first reading; nullptr for none
 };
 
 // The first reading of the journal open on `fd` (-1: nothing in it), its
@@ -37,7 +49,7 @@ struct Consultation {
 //   "Attention : donnee/commandes.txt, ligne <L> : <what>.\n"
 // (docs/comptoir.md lists them). False on a read error (lecture.erreur).
 bool premiereLecture(Consultation& lecture, int fd, off_t taille, Impression* rapport,
-                     std::uint64_t numeroSuivi);
+                     std::uint64_t numeroSuivi, Observateur* observateur = nullptr);
 
 // Goes on with a first reading made without rapport (as a command that
 // writes makes it, without the lock) over what was appended to the journal

@@ -24,6 +24,9 @@ Consultation consultation;
 // What preparer gathers: 1.2 MB, out of the stack for the same reason.
 Preparation preparation;
 
+// What a closing counts for each order number: 4 MiB, out of the stack too.
+ComptesDeCloture cloture;
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -57,7 +60,7 @@ int main(int argc, char** argv)
         statut = preparerCommandes(impression, consultation, preparation);
         break;
     case Action::Retirer:
-        statut = retirerCommande(impression, consultation, demande.numero);
+        statut = retirerCommande(impression, consultation, demande.numero, demande.moyen);
         break;
     case Action::Prete:
         statut = noterPrete(impression, consultation, demande.numero);
@@ -70,6 +73,12 @@ int main(int argc, char** argv)
         break;
     case Action::Jour:
         statut = bilanDuJour(impression, consultation, demande.dateDonnee ? demande.date : nullptr);
+        break;
+    case Action::Cloture:
+        statut = cloturer(impression, consultation, cloture, demande.periode);
+        break;
+    case Action::Verifier:
+        statut = verifierLeJournal(impression);
         break;
     }
     terminerImpression(impression);

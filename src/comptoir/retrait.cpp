@@ -18,12 +18,14 @@ enum class Issue {
     Annulee,      // the order was cancelled
     Lecture,      // the journal could not be read (erreur)
     Ecriture,     // the record could not be written (erreur, the local time
-                  // unknown included): nothing is left of it
+                  // unknown included): nothing is left of it, unless the file
+                  // refused to be cut back (fragmentLaisse)
 };
 
 struct Resultat {
     Issue issue;
     int erreur;
+    bool fragmentLaisse;
     std::int32_t client;       // Enregistre: the order's client
     Montant aPayer;            // Enregistre: what to collect
     std::uint32_t restantes;   // Enregistre: orders with this number still to hand over after it
@@ -31,9 +33,10 @@ struct Resultat {
 };
 
 // Reads the journal and, when order `numero` is still to hand over, appends
-// its retrait, under the locks; says nothing.
-void retirerSousVerrou(Consultation& lecture, std::uint64_t numero, Resultat& r)
+// its retrait paid by `moyen`, under the locks; says nothing.
+void retirerSousVerrou(Consultation& lecture, std::uint64_t numero, MoyenDePaiement moyen, Resultat& r)
 {
+    r.fragmentLaisse = false;
     Tenue tenue;
     r.erreur = tenirEtLire(tenue, lecture, numero);
     if (r.erreur != 0) {
@@ -83,8 +86,9 @@ void retirerSousVerrou(Consultation& lecture, std::uint64_t numero, Resultat& r)
         relacher(tenue);
         return;
     }
-    r.erreur = inscrireEvenement(tenue.journal, Inscription::Retrait, numero);
+    r.erreur = inscrireEvenement(tenue.journal, Inscription::Retrait, numero, 0, moyen);
     r.issue = r.erreur == 0 ? Issue::Enregistre : Issue::Ecriture;
+    r.fragmentLaisse = tenue.journal.fragmentLaisse;
     relacher(tenue);
 }
 
@@ -142,7 +146,7 @@ int dire(Impression& impression, std::uint64_t numero, const Resultat& r)
         signalerLecture(impression, r.erreur);
         return 1;
     case Issue::Ecriture:
-        signalerNonEnregistre(impression, "Retrait non enregistré", r.erreur);
+        signalerNonEnregistre(impression, "Retrait non enregistré", r.erreur, r.fragmentLaisse);
         return 1;
     }
     signaler(impression, t);
@@ -151,12 +155,13 @@ int dire(Impression& impression, std::uint64_t numero, const Resultat& r)
 
 } // namespace
 
-int retirerCommande(Impression& impression, Consultation& lecture, std::uint64_t numero)
+int retirerCommande(Impression& impression, Consultation& lecture, std::uint64_t numero,
+                    MoyenDePaiement moyen)
 {
     if (!journalEnService(impression)) {
         return 1;
     }
     Resultat resultat;
-    retirerSousVerrou(lecture, numero, resultat);
+    retirerSousVerrou(lecture, numero, moyen, resultat);
     return dire(impression, numero, resultat);
 }

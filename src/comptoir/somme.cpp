@@ -18,6 +18,17 @@ void ajouterMontant(Somme& somme, const Montant& montant)
     }
 }
 
+Somme difference(const Somme& a, const Somme& b)
+{
+    Somme d;
+    d.valeur = a.valeur - b.valeur;
+    d.enCentimes = a.enCentimes && b.enCentimes && !__builtin_sub_overflow(a.centimes, b.centimes, &d.centimes);
+    if (!d.enCentimes) {
+        d.centimes = 0;
+    }
+    return d;
+}
+
 std::size_t ecrireSomme(char* texte, const Somme& somme)
 {
     if (!somme.enCentimes) {

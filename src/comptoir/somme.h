@@ -19,6 +19,9 @@ void commencerSomme(Somme& somme);
 
 void ajouterMontant(Somme& somme, const Montant& montant);
 
+// a - b, in whole cents when both are, as doubles otherwise.
+Somme difference(const Somme& a, const Somme& b);
+
 // Writes the sum as "%.2f" writes an amount into `texte` (at least
 // TAILLE_MONTANT bytes, no terminator) and returns its length.
 std::size_t ecrireSomme(char* texte, const Somme& somme);

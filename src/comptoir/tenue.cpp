@@ -3,16 +3,11 @@
 #include <cstring>
 #include <sys/stat.h>
 
-namespace {
-
-// True when the two descriptors are open on one file.
 bool memeFichier(int a, int b)
 {
     struct stat ea, eb;
     return fstat(a, &ea) == 0 && fstat(b, &eb) == 0 && ea.st_dev == eb.st_dev && ea.st_ino == eb.st_ino;
 }
-
-} // namespace
 
 int tenirEtLire(Tenue& tenue, Consultation& lecture, std::uint64_t numero)
 {

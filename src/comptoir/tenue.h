@@ -26,6 +26,9 @@ int tenir(Tenue& tenue);
 // the read, everything then released.
 int tenirEtLire(Tenue& tenue, Consultation& lecture, std::uint64_t numero);
 
+// True when the two descriptors are open on one file.
+bool memeFichier(int a, int b);
+
 // Closes the journal and releases the save lock.
 void relacher(Tenue& tenue);
 

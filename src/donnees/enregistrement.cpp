@@ -49,10 +49,14 @@ std::int32_t inscrire(const Cible& journal, const Commande& commande, bool clien
                       Rapport& rapport)
 {
     int erreur = 0;
-    const std::int32_t numero = inscrireCommande(journal, commande, &erreur);
+    bool fragmentLaisse = false;
+    const std::int32_t numero = inscrireCommande(journal, commande, &erreur, &fragmentLaisse);
     if (numero == 0) {
         noter(rapport, "Commande du client %d non enregistrée dans %s : %s.\n", commande.client,
               journal.chemin, texteErreurJournal(erreur));
+        if (fragmentLaisse) {
+            noter(rapport, TEXTE_FRAGMENT_LAISSE, journal.chemin);
+        }
     } else if (!clientsEnregistres) {
         noter(rapport,
               "Attention : commande n° %d enregistrée, mais la cagnotte du client %d n'a pas été "

@@ -1,6 +1,7 @@
 #include "donnees/journal.h"
 
 #include "donnees/centimes.h"
+#include "donnees/empreinte.h"
 #include "donnees/fichiers.h"
 #include "donnees/mdp.h"
 #include "donnees/ouverture.h"
@@ -94,18 +95,88 @@ bool lireLaFin(int fd, off_t taille, std::int64_t& dernier, int* erreur)
     return true;
 }
 
-// A record being made, whole, before it is appended.
+// Reads n bytes of the file `fd` at `position` into `octets`. Returns 0 or
+// the error (EIO for a file shorter than that).
+int lireA(int fd, char* octets, std::size_t n, off_t position)
+{
+    ssize_t lu;
+    do {
+        lu = pread(fd, octets, n, position);
+    } while (lu < 0 && errno == EINTR);
+    if (lu != static_cast<ssize_t>(n)) {
+        return lu < 0 ? errno : EIO;
+    }
+    return 0;
+}
+
+// The last chained line of the file `fd` of `taille` bytes, read back from
+// its end: its empreinte into `empreinte` (64 characters), and in `apres`
+// the offset just after its line end (`taille` when it is a last line not
+// ended yet). EMPREINTE_INITIALE and 0 when no line is chained. Returns 0 or
+// the error of a read.
+int trouverLaDerniereEmpreinte(int fd, off_t taille, char* empreinte, off_t& apres)
+{
+    constexpr off_t BLOC = 4096;
+    constexpr off_t FIN_DE_LIGNE = LONGUEUR_EMPREINTE + 1; // the tab and the empreinte
+    char bloc[BLOC];
+    char fin[FIN_DE_LIGNE];
+    // True when the line that ends at offset q (its line end, or the file's
+    // end) is chained; `bas` and `bloc` hold the bytes read around it.
+    auto chainee = [&](off_t q, off_t bas, int& erreur) {
+        if (q < FIN_DE_LIGNE) {
+            return false;
+        }
+        const char* octets = bloc + (q - FIN_DE_LIGNE - bas);
+        if (q - FIN_DE_LIGNE < bas) {
+            erreur = lireA(fd, fin, FIN_DE_LIGNE, q - FIN_DE_LIGNE);
+            octets = fin;
+        }
+        if (erreur != 0 || !estChainee(octets, FIN_DE_LIGNE)) {
+            return false;
+        }
+        std::memcpy(empreinte, octets + 1, LONGUEUR_EMPREINTE);
+        return true;
+    };
+    int erreur = 0;
+    for (off_t haut = taille; haut > 0; haut = haut > BLOC ? haut - BLOC : 0) {
+        const off_t bas = haut > BLOC ? haut - BLOC : 0;
+        erreur = lireA(fd, bloc, static_cast<std::size_t>(haut - bas), bas);
+        if (erreur != 0) {
+            return erreur;
+        }
+        // A last line not ended yet.
+        if (haut == taille && bloc[haut - 1 - bas] != '\n') {
+            if (chainee(taille, bas, erreur)) {
+                apres = taille;
+                return 0;
+            }
+        }
+        // The line ends of the block, from the last one back.
+        for (off_t q = haut - 1; q >= bas && erreur == 0; --q) {
+            if (bloc[q - bas] == '\n' && chainee(q, bas, erreur)) {
+                apres = q + 1;
+                return 0;
+            }
+        }
+        if (erreur != 0) {
+            return erreur;
+        }
+    }
+    std::memcpy(empreinte, EMPREINTE_INITIALE, LONGUEUR_EMPREINTE);
+    apres = 0;
+    return 0;
+}
+
+// A record being made, whole, before it is appended; and the chain its
+// lines go on (every byte of the file after the last chained line, then the
+// record's own bytes up to octets[hache]).
 struct TexteDuJournal {
     char octets[TAILLE_COMMANDE];
     std::size_t n;
     bool deborde;
+    Chaine chaine;
+    std::size_t hache;
 };
-
-void commencerTexte(TexteDuJournal& t)
-{
-    t.n = 0;
-    t.deborde = false;
-}
 
 // Appends the text of `format` and its arguments to `t`.
 template <typename... Arguments>
@@ -121,25 +192,61 @@ void ajouter(TexteDuJournal& t, Format<std::type_identity_t<Arguments>...> forma
     t.n += n;
 }
 
-// Starts a record with a line end when the journal does not end with one
-// (a record torn by a crash), so that the new one starts a line of its own.
-// Returns 0 or the error of the read.
+// Ends the line being made with a tab, its empreinte and a line end.
+void terminerLaLigne(TexteDuJournal& t)
+{
+    ajouter(t, "\t");
+    if (t.deborde || sizeof t.octets - t.n < LONGUEUR_EMPREINTE + 1) {
+        t.deborde = true;
+        return;
+    }
+    chainer(t.chaine, t.octets + t.hache, t.n - t.hache);
+    terminerLigne(t.chaine, t.octets + t.n);
+    t.n += LONGUEUR_EMPREINTE;
+    ajouter(t, "\n");
+    t.hache = t.n;
+}
+
+// Starts a record: follows the chain from the journal's last chained line
+// over the bytes after it, and starts with a line end when the journal does
+// not end with one (a record torn by a crash), so that the new record starts
+// a line of its own. Returns 0 or the error of a read.
 int commencerEnregistrement(const Journal& journal, TexteDuJournal& t)
 {
-    commencerTexte(t);
+    t.n = 0;
+    t.deborde = false;
+    t.hache = 0;
+    char precedente[LONGUEUR_EMPREINTE];
+    off_t apres = 0;
+    int erreur = trouverLaDerniereEmpreinte(journal.fd, journal.taille, precedente, apres);
+    if (erreur != 0) {
+        return erreur;
+    }
+    commencerChaine(t.chaine, precedente);
+    char bloc[4096];
+    for (off_t p = apres; p < journal.taille;) {
+        const std::size_t n = static_cast<std::size_t>(
+            journal.taille - p < static_cast<off_t>(sizeof bloc) ? journal.taille - p : sizeof bloc);
+        erreur = lireA(journal.fd, bloc, n, p);
+        if (erreur != 0) {
+            return erreur;
+        }
+        chainer(t.chaine, bloc, n);
+        p += static_cast<off_t>(n);
+    }
     if (journal.taille == 0) {
         return 0;
     }
     char dernier;
-    ssize_t lu;
-    do {
-        lu = pread(journal.fd, &dernier, 1, journal.taille - 1);
-    } while (lu < 0 && errno == EINTR);
-    if (lu != 1) {
-        return lu < 0 ? errno : EIO;
+    erreur = lireA(journal.fd, &dernier, 1, journal.taille - 1);
+    if (erreur != 0) {
+        return erreur;
     }
     if (dernier != '\n') {
         ajouter(t, "\n");
+        // The line end of a last line that is chained already is the
+        // chain's boundary; that of a torn one is covered as it is.
+        t.hache = apres == journal.taille ? t.n : 0;
     }
     return 0;
 }
@@ -167,8 +274,9 @@ void ajouterAPayer(TexteDuJournal& t, float total, float deduction)
 
 // Appends the record `t` to the journal open for writing, its lock held, as
 // one write, and syncs it. On any failure the file is cut back to the
-// length it had, so that nothing of the record is left. Returns 0 or the
-// error.
+// length it had, so that nothing of the record is left; when the file
+// refuses it, journal.fragmentLaisse says what was written stays. Returns 0
+// or the error.
 int ajouterAuJournal(Journal& journal, const TexteDuJournal& t)
 {
     if (t.deborde) {
@@ -182,6 +290,14 @@ int ajouterAuJournal(Journal& journal, const TexteDuJournal& t)
     if (erreur != 0) {
         if (ftruncate(journal.fd, journal.taille) == 0) {
             fsync(journal.fd);
+            return erreur;
+        }
+        // An append-only file keeps what was written: the record is torn
+        // there, and the next one covers it.
+        struct stat etat;
+        if (fstat(journal.fd, &etat) == 0 && etat.st_size != journal.taille) {
+            journal.fragmentLaisse = true;
+            journal.taille = etat.st_size;
         }
         return erreur;
     }
@@ -296,6 +412,7 @@ int ouvrirJournal(Journal& journal, AccesJournal acces)
 {
     journal.fd = -1;
     journal.taille = 0;
+    journal.fragmentLaisse = false;
     struct stat etat;
     int erreur = 0;
     int fd = ouvrirLeNom(acces, &etat, &erreur);
@@ -362,11 +479,12 @@ std::int32_t ecrireCommande(Journal& journal, const Commande& commande, int* err
     ajouterAPayer(t, commande.total, commande.deduction);
     ajouter(t, "\t");
     ajouterCentimes(t, commande.variationCagnotte);
-    ajouter(t, "\n");
+    terminerLaLigne(t);
     for (std::int32_t i = 0; i < commande.nbLignes; ++i) {
         const LigneCommande& l = commande.ligne[i];
-        ajouter(t, "ligne\t%d\t%d\t%d\t%.2f\t%.2f\n", numero, l.ref, l.quantite, l.prixUnitaire,
+        ajouter(t, "ligne\t%d\t%d\t%d\t%.2f\t%.2f", numero, l.ref, l.quantite, l.prixUnitaire,
                 l.prixLigne);
+        terminerLaLigne(t);
     }
     *erreur = ajouterAuJournal(journal, t);
     return *erreur == 0 ? numero : 0;
@@ -374,8 +492,10 @@ std::int32_t ecrireCommande(Journal& journal, const Commande& commande, int* err
 
 } // namespace
 
-std::int32_t inscrireCommande(const Cible& cible, const Commande& commande, int* erreur)
+std::int32_t inscrireCommande(const Cible& cible, const Commande& commande, int* erreur,
+                              bool* fragmentLaisse)
 {
+    *fragmentLaisse = false;
     if (cible.erreur != 0) {
         *erreur = cible.erreur;
         return 0;
@@ -386,8 +506,64 @@ std::int32_t inscrireCommande(const Cible& cible, const Commande& commande, int*
         return 0;
     }
     const std::int32_t numero = ecrireCommande(journal, commande, erreur);
+    *fragmentLaisse = journal.fragmentLaisse;
     fermerJournal(journal);
     return numero;
+}
+
+const char* motDuMoyen(MoyenDePaiement moyen)
+{
+    switch (moyen) {
+    case MoyenDePaiement::Especes:
+        return "especes";
+    case MoyenDePaiement::Carte:
+        return "carte";
+    case MoyenDePaiement::Cheque:
+        return "cheque";
+    case MoyenDePaiement::Autre:
+        return "autre";
+    case MoyenDePaiement::NonPrecise:
+        break;
+    }
+    return "non-precise";
+}
+
+bool lireMoyen(const char* texte, std::size_t n, MoyenDePaiement& moyen)
+{
+    for (int i = 0; i < NOMBRE_DE_MOYENS; ++i) {
+        const MoyenDePaiement m = static_cast<MoyenDePaiement>(i);
+        const char* mot = motDuMoyen(m);
+        if (std::strlen(mot) == n && std::memcmp(mot, texte, n) == 0) {
+            moyen = m;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* motDeLaPeriode(Periode periode)
+{
+    switch (periode) {
+    case Periode::Jour:
+        return "jour";
+    case Periode::Mois:
+        return "mois";
+    case Periode::Annee:
+        break;
+    }
+    return "annee";
+}
+
+bool lirePeriode(const char* texte, std::size_t n, Periode& periode)
+{
+    for (Periode p : {Periode::Jour, Periode::Mois, Periode::Annee}) {
+        const char* mot = motDeLaPeriode(p);
+        if (std::strlen(mot) == n && std::memcmp(mot, texte, n) == 0) {
+            periode = p;
+            return true;
+        }
+    }
+    return false;
 }
 
 namespace {
@@ -413,7 +589,7 @@ const char* motDe(Inscription inscription)
 } // namespace
 
 int inscrireEvenement(Journal& journal, Inscription inscription, std::uint64_t numero,
-                      std::int64_t correction)
+                      std::int64_t correction, MoyenDePaiement moyen)
 {
     char heure[LONGUEUR_HEURE + 1];
     if (!heureDuJournal(heure)) {
@@ -430,7 +606,69 @@ int inscrireEvenement(Journal& journal, Inscription inscription, std::uint64_t n
     if (inscription == Inscription::Annulation) {
         ajouter(t, "\t");
         ajouterCentimes(t, correction);
+    } else if (inscription == Inscription::Retrait) {
+        ajouter(t, "\t%s", motDuMoyen(moyen));
     }
-    ajouter(t, "\n");
+    terminerLaLigne(t);
     return ajouterAuJournal(journal, t);
+}
+
+namespace {
+
+// Appends a count, "%d"-like (a '-' for a negative one).
+void ajouterNombre(TexteDuJournal& t, std::int64_t nombre)
+{
+    char chiffres[21];
+    const std::uint64_t valeur = nombre < 0 ? 0 - static_cast<std::uint64_t>(nombre)
+                                            : static_cast<std::uint64_t>(nombre);
+    chiffres[ecrireChiffres(chiffres, valeur)] = '\0';
+    ajouter(t, "%s%s", nombre < 0 ? "-" : "", chiffres);
+}
+
+} // namespace
+
+int inscrireCloture(Journal& journal, const Cloture& c, char heure[LONGUEUR_HEURE + 1],
+                    char empreinte[LONGUEUR_EMPREINTE + 1])
+{
+    if (!heureDuJournal(heure)) {
+        return ERREUR_HEURE_INCONNUE;
+    }
+    TexteDuJournal t;
+    int erreur = commencerEnregistrement(journal, t);
+    if (erreur != 0) {
+        return erreur;
+    }
+    ajouter(t, "cloture\t%s\t", motDeLaPeriode(c.periode));
+    ajouterNombre(t, static_cast<std::int64_t>(c.numero));
+    ajouter(t, "\t%s\t", heure);
+    ajouterNombre(t, static_cast<std::int64_t>(c.deLigne));
+    ajouter(t, "\t");
+    ajouterNombre(t, static_cast<std::int64_t>(c.aLigne));
+    ajouter(t, "\t");
+    ajouterNombre(t, static_cast<std::int64_t>(c.commandes));
+    ajouter(t, "\t%s\t%s\t%s\t", c.montants[CLOTURE_TOTAL], c.montants[CLOTURE_DEDUCTION],
+            c.montants[CLOTURE_A_ENCAISSER]);
+    ajouterNombre(t, static_cast<std::int64_t>(c.annulees));
+    ajouter(t, "\t%s\t", c.montants[CLOTURE_MONTANT_ANNULE]);
+    ajouterNombre(t, c.remises);
+    for (int m = CLOTURE_ESPECES; m < NOMBRE_DE_MONTANTS_DE_CLOTURE; ++m) {
+        ajouter(t, "\t%s", c.montants[m]);
+    }
+    // The empreinte is the line's last LONGUEUR_EMPREINTE bytes before its
+    // line end.
+    terminerLaLigne(t);
+    erreur = ajouterAuJournal(journal, t);
+    if (erreur == 0) {
+        std::memcpy(empreinte, t.octets + t.n - 1 - LONGUEUR_EMPREINTE, LONGUEUR_EMPREINTE);
+        empreinte[LONGUEUR_EMPREINTE] = '\0';
+    }
+    return erreur;
+}
+
+int derniereEmpreinte(const Journal& journal, char empreinte[LONGUEUR_EMPREINTE + 1])
+{
+    off_t apres = 0;
+    const int erreur = trouverLaDerniereEmpreinte(journal.fd, journal.taille, empreinte, apres);
+    empreinte[LONGUEUR_EMPREINTE] = '\0';
+    return erreur;
 }

@@ -8,11 +8,16 @@
 // appends to it, for every kind of record. The journal only grows: each
 // record is appended (O_APPEND) in one write, synced, under the lock of the
 // journal file itself, which every writer takes, whatever name or folder
-// leads it there; a record that could not be written whole is cut back.
+// leads it there; a record that could not be written whole is cut back
+// (where the file allows it: an append-only one keeps what was written).
+// Every line written ends with a tab and its empreinte, which chains it to
+// the lines before (donnees/empreinte.h).
 #pragma once
 
 #include "donnees/chemins.h"
+#include "donnees/empreinte.h"
 #include "donnees/tables.h"
+#include "entree/montant.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -80,6 +85,10 @@ enum class AccesJournal {
 struct Journal {
     int fd;        // -1 when not open, or when a link leads to no file yet (Lecture)
     off_t taille;  // its length once open (under its lock for Ecriture)
+    // After a failed append: what was written of the record stays, the file
+    // refusing to be cut back (an append-only file); the next record's
+    // empreinte covers it.
+    bool fragmentLaisse;
 };
 
 // Opens the journal donnee/commandes.txt (its links followed), a regular
@@ -105,11 +114,31 @@ void fermerJournal(Journal& journal);
 // (EOVERFLOW). A line end is written first when the file does not end with
 // one. Returns the number; or 0 with *erreur set when it could not be
 // written (cible.erreur when the journal's links could not be followed),
-// the file then cut back to the length it had.
-std::int32_t inscrireCommande(const Cible& cible, const Commande& commande, int* erreur);
+// the file then cut back to the length it had, or, when it refuses
+// (*fragmentLaisse then true), left with what was written.
+std::int32_t inscrireCommande(const Cible& cible, const Commande& commande, int* erreur,
+                              bool* fragmentLaisse);
+
+// What both programs add after the failure line of a record torn in a file
+// that refuses to be cut back, the journal's path for its "%s".
+constexpr const char TEXTE_FRAGMENT_LAISSE[] =
+    "Attention : %s n'a pu être raccourci : le début de l'enregistrement y reste, couvert par le suivant.\n";
+
+// How an order handed over was paid: the `retrait` record's fourth field.
+enum class MoyenDePaiement { Especes, Carte, Cheque, Autre, NonPrecise };
+constexpr int NOMBRE_DE_MOYENS = 5;
+
+// The word of `moyen` in the journal: "especes", "carte", "cheque",
+// "autre", "non-precise".
+const char* motDuMoyen(MoyenDePaiement moyen);
+
+// True when the n bytes at `texte` are the word of a way of payment; sets
+// `moyen`.
+bool lireMoyen(const char* texte, std::size_t n, MoyenDePaiement& moyen);
 
 // The records of what became of an order, each "<mot> <N> <heure>" but the
-// cancellation, "annulation <N> <heure> <correction>".
+// hand-over, "retrait <N> <heure> <moyen>", and the cancellation,
+// "annulation <N> <heure> <correction>".
 enum class Inscription {
     Retrait,           // "retrait": handed over
     Prete,             // "prete": prepared, waiting for its car
@@ -120,8 +149,59 @@ enum class Inscription {
 
 // Appends the record `inscription` of order `numero` to the journal open
 // for Ecriture (its lock held), with the local time now and, for an
-// annulation, `correction` cents, as inscrireCommande appends an order.
-// Returns 0 or the error (ERREUR_HEURE_INCONNUE when the local time cannot
-// be told); nothing of the record is left on failure.
+// annulation, `correction` cents, for a retrait, `moyen`, as
+// inscrireCommande appends an order. Returns 0 or the error
+// (ERREUR_HEURE_INCONNUE when the local time cannot be told); nothing of
+// the record is left on failure, unless the file refuses to be cut back
+// (journal.fragmentLaisse).
 int inscrireEvenement(Journal& journal, Inscription inscription, std::uint64_t numero,
-                      std::int64_t correction = 0);
+                      std::int64_t correction = 0, MoyenDePaiement moyen = MoyenDePaiement::NonPrecise);
+
+// The periods a closing closes.
+enum class Periode { Jour, Mois, Annee };
+
+// The word of `periode` in the journal: "jour", "mois", "annee".
+const char* motDeLaPeriode(Periode periode);
+
+// True when the n bytes at `texte` are the word of a period; sets `periode`.
+bool lirePeriode(const char* texte, std::size_t n, Periode& periode);
+
+// The amounts of a closing, in the record's order.
+enum MontantDeCloture {
+    CLOTURE_TOTAL,
+    CLOTURE_DEDUCTION,
+    CLOTURE_A_ENCAISSER,
+    CLOTURE_MONTANT_ANNULE,
+    CLOTURE_ESPECES, // then one for each way of payment, in MoyenDePaiement's order
+    CLOTURE_TOTAL_PERPETUEL = CLOTURE_ESPECES + NOMBRE_DE_MOYENS,
+    NOMBRE_DE_MONTANTS_DE_CLOTURE
+};
+
+// A closing's record, "cloture <periode> <numero> <heure> <de-ligne>
+// <a-ligne> <commandes> <total> <deduction> <a-encaisser> <annulees>
+// <montant-annule> <remises> <especes> <carte> <cheque> <autre>
+// <non-precise> <total-perpetuel>", each amount already written as "%.2f"
+// writes one.
+struct Cloture {
+    Periode periode;
+    std::uint64_t numero;
+    std::uint64_t deLigne;
+    std::uint64_t aLigne;
+    std::uint64_t commandes;
+    std::uint64_t annulees;
+    std::int64_t remises;
+    char montants[NOMBRE_DE_MONTANTS_DE_CLOTURE][TAILLE_MONTANT + 1]; // each with a terminator
+};
+
+// Appends `cloture` to the journal open for Ecriture (its lock held), with
+// the local time now, as inscrireEvenement appends a record. On success
+// writes the record's time into `heure` and its empreinte into `empreinte`
+// (LONGUEUR_EMPREINTE characters and a terminator). Returns 0 or the error.
+int inscrireCloture(Journal& journal, const Cloture& cloture, char heure[LONGUEUR_HEURE + 1],
+                    char empreinte[LONGUEUR_EMPREINTE + 1]);
+
+// Reads back from the end of the journal open for Ecriture (its lock held)
+// the empreinte of its last chained line, into `empreinte` (64 characters
+// and a terminator; EMPREINTE_INITIALE's when it has none). Returns 0 or
+// the error of the read.
+int derniereEmpreinte(const Journal& journal, char empreinte[LONGUEUR_EMPREINTE + 1]);

@@ -1,15 +1,17 @@
 #include "donnees/lecture_journal.h"
 
+#include "donnees/empreinte.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <unistd.h>
 
 namespace {
 
-// The most fields a record has (a `commande` record with its kitty's
-// change).
-constexpr std::size_t CHAMPS_D_ENREGISTREMENT_MAX = 9;
+// The most fields a record has: a closing's, and its empreinte.
+constexpr std::size_t CHAMPS_D_ENREGISTREMENT_MAX = 20;
 
 struct Champ {
     const char* texte;
@@ -203,7 +205,8 @@ bool lireMontant(const char* texte, std::size_t n, Montant& montant)
 
 namespace {
 
-// The records "<mot> <N> <heure>", and "annulation <N> <heure> <correction>".
+// The records "<mot> <N> <heure>", "retrait <N> <heure> [<moyen>]" and
+// "annulation <N> <heure> <correction>".
 struct FormeDEvenement {
     const char* mot;
     std::size_t champs;
@@ -212,11 +215,46 @@ struct FormeDEvenement {
 
 constexpr FormeDEvenement EVENEMENTS[] = {
     {"retrait", 3, LigneLue::Genre::Retrait},
+    {"retrait", 4, LigneLue::Genre::Retrait},
     {"prete", 3, LigneLue::Genre::Prete},
     {"annulation", 4, LigneLue::Genre::Annulation},
     {"correction-echouee", 3, LigneLue::Genre::CorrectionEchouee},
     {"annulation-retrait", 3, LigneLue::Genre::AnnulationRetrait},
 };
+
+// The fields of a closing after its word.
+constexpr std::size_t CHAMPS_DE_CLOTURE = 19;
+
+// A count of a closing: a decimal integer, no sign, no leading zero.
+bool lireCompte(const Champ& champ)
+{
+    return champ.n > 0 && champ.n <= 19 && queDesChiffres(champ.texte, champ.n) &&
+           (champ.texte[0] != '0' || champ.n == 1);
+}
+
+// A closing's record: "cloture <periode> <numero> <heure> <de-ligne>
+// <a-ligne> <commandes> <total> <deduction> <a-encaisser> <annulees>
+// <montant-annule> <remises> <especes> <carte> <cheque> <autre>
+// <non-precise> <total-perpetuel>".
+bool lireCloture(const Champ champs[], LigneLue& ligne)
+{
+    // remises may be negative: "-" and a count from 1.
+    const Champ& remises = champs[12];
+    const bool negatives = remises.n > 1 && remises.texte[0] == '-' && remises.texte[1] != '0';
+    const Champ compteDesRemises = negatives ? Champ{remises.texte + 1, remises.n - 1} : remises;
+    if (!lirePeriode(champs[1].texte, champs[1].n, ligne.periode) || !lireNumero(champs[2], ligne.numero) ||
+        !lireHeure(champs[3], ligne.heure) || !lireCompte(champs[4]) || !lireCompte(champs[5]) ||
+        !lireCompte(champs[6]) || !lireCompte(champs[10]) || !lireCompte(compteDesRemises)) {
+        return false;
+    }
+    Montant montant;
+    for (std::size_t i : {7, 8, 9, 11, 13, 14, 15, 16, 17, 18}) {
+        if (!lireMontant(champs[i].texte, champs[i].n, montant)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -224,6 +262,11 @@ void analyserLigne(const char* texte, std::size_t n, LigneLue& ligne)
 {
     ligne.genre = LigneLue::Genre::Abime;
     ligne.avecCagnotte = false;
+    ligne.moyen = MoyenDePaiement::NonPrecise;
+    // The empreinte that ends a chained line is not a field of its record.
+    if (estChainee(texte, n)) {
+        n -= LONGUEUR_EMPREINTE + 1;
+    }
     Champ champs[CHAMPS_D_ENREGISTREMENT_MAX];
     const std::size_t nb = decouper(texte, n, champs);
     if ((nb == 8 || nb == 9) && egal(champs[0], "commande")) {
@@ -247,10 +290,18 @@ void analyserLigne(const char* texte, std::size_t n, LigneLue& ligne)
         }
         return;
     }
+    if (nb == CHAMPS_DE_CLOTURE && egal(champs[0], "cloture")) {
+        if (lireCloture(champs, ligne)) {
+            ligne.genre = LigneLue::Genre::Cloture;
+        }
+        return;
+    }
     for (const FormeDEvenement& forme : EVENEMENTS) {
         if (nb == forme.champs && egal(champs[0], forme.mot)) {
+            const bool retrait = forme.genre == LigneLue::Genre::Retrait;
             if (lireNumero(champs[1], ligne.numero) && lireHeure(champs[2], ligne.heure) &&
-                (nb == 3 || lireMontant(champs[3].texte, champs[3].n, ligne.montants[0]))) {
+                (nb == 3 || (retrait ? lireMoyen(champs[3].texte, champs[3].n, ligne.moyen)
+                                     : lireMontant(champs[3].texte, champs[3].n, ligne.montants[0])))) {
                 ligne.genre = forme.genre;
             }
             return;
@@ -414,9 +465,16 @@ GenreDEnregistrement lireEnregistrement(LectureJournal& l, EnregistrementLu& lu,
         if (tete.genre == LigneLue::Genre::Annulation) {
             lu.evenement.correction = tete.montants[0];
         }
+        lu.evenement.moyen = tete.moyen;
         l.finUtile = tete.fin;
         l.lignesUtiles = tete.ligne;
         return lu.genre = genreDEvenement(tete.genre);
+    case LigneLue::Genre::Cloture:
+        lu.cloture.periode = tete.periode;
+        lu.cloture.numero = tete.numero;
+        l.finUtile = tete.fin;
+        l.lignesUtiles = tete.ligne;
+        return lu.genre = GenreDEnregistrement::Cloture;
     case LigneLue::Genre::Ligne:
     case LigneLue::Genre::Abime:
         l.finUtile = tete.fin;
@@ -469,4 +527,78 @@ GenreDEnregistrement lireEnregistrement(LectureJournal& l, EnregistrementLu& lu,
     l.finUtile = fin;
     l.lignesUtiles = derniere;
     return lu.genre = GenreDEnregistrement::Commande;
+}
+
+namespace {
+
+// The start of a closing's record of `periode`: "cloture\t<periode>\t".
+bool debutDeCloture(const char* texte, std::size_t n, Periode periode)
+{
+    constexpr char MOT[] = "cloture\t";
+    const char* mot = motDeLaPeriode(periode);
+    const std::size_t m = std::strlen(mot);
+    return n > sizeof MOT + m && std::memcmp(texte, MOT, sizeof MOT - 1) == 0 &&
+           std::memcmp(texte + sizeof MOT - 1, mot, m) == 0 && texte[sizeof MOT - 1 + m] == '\t';
+}
+
+} // namespace
+
+bool derniereCloture(int fd, off_t taille, Periode periode, std::uint64_t& numero, off_t& fin,
+                     int* erreur)
+{
+    *erreur = 0;
+    // The file is read back a block at a time; each whole line that starts
+    // as a closing of `periode` is read again whole and taken apart.
+    constexpr off_t BLOC = 1 << 16;
+    static_assert(BLOC > static_cast<off_t>(LONGUEUR_LIGNE_MAX));
+    char bloc[BLOC];
+    char ligne[LONGUEUR_LIGNE_MAX + 1];
+    off_t finDeLigne = -1; // the line end after the line being looked at, once met
+    for (off_t haut = taille; haut > 0;) {
+        const off_t bas = haut > BLOC ? haut - BLOC : 0;
+        ssize_t lu;
+        do {
+            lu = pread(fd, bloc, static_cast<std::size_t>(haut - bas), bas);
+        } while (lu < 0 && errno == EINTR);
+        if (lu != haut - bas) {
+            *erreur = lu < 0 ? errno : EIO;
+            return false;
+        }
+        for (off_t p = haut - 1; p >= bas - 1; --p) {
+            // A line starts at p + 1 when p is a line end or the file's start.
+            const bool debut = p < bas ? bas == 0 : bloc[p - bas] == '\n';
+            if (!debut) {
+                continue;
+            }
+            if (finDeLigne > p + 1 && finDeLigne - (p + 1) <= static_cast<off_t>(LONGUEUR_LIGNE_MAX)) {
+                const std::size_t n = static_cast<std::size_t>(finDeLigne - (p + 1));
+                const char* texte = bloc + (p + 1 - bas);
+                if (finDeLigne > haut) {
+                    // The line goes on above the block: read whole.
+                    do {
+                        lu = pread(fd, ligne, n, p + 1);
+                    } while (lu < 0 && errno == EINTR);
+                    if (lu != static_cast<ssize_t>(n)) {
+                        *erreur = lu < 0 ? errno : EIO;
+                        return false;
+                    }
+                    texte = ligne;
+                }
+                LigneLue l;
+                if (debutDeCloture(texte, n, periode)) {
+                    analyserLigne(texte, n, l);
+                    if (l.genre == LigneLue::Genre::Cloture && l.periode == periode) {
+                        numero = l.numero;
+                        fin = finDeLigne + 1;
+                        return true;
+                    }
+                }
+            }
+            if (p >= bas) {
+                finDeLigne = p;
+            }
+        }
+        haut = bas;
+    }
+    return false;
 }

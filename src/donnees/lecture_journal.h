@@ -1,7 +1,9 @@
 // Reading the order journal, donnee/commandes.txt, record by record, in its
 // exact grammar (docs/commandes.md): `commande` records with their `ligne`
-// records, and the records of what became of an order: `retrait`, `prete`,
-// `annulation`, `correction-echouee`, `annulation-retrait`.
+// records, the records of what became of an order: `retrait`, `prete`,
+// `annulation`, `correction-echouee`, `annulation-retrait`, and the
+// closings, `cloture`. Each may end with its empreinte (donnees/empreinte.h),
+// which the reader passes over: the chain is checked apart (verifier).
 //
 // A record is whole only with every field in its exact form, and an order
 // only with its `commande` record followed at once by all its `ligne`
@@ -24,8 +26,9 @@
 #include <sys/types.h>
 
 // The longest line that can be a whole record (a `commande` record with
-// four amounts of the greatest length is about 1,350 bytes); a longer one
-// is damaged.
+// four amounts of the greatest length and its empreinte is about 1,420
+// bytes; a closing's ten sums, at most about 60 bytes each, less); a longer
+// one is damaged.
 constexpr std::size_t LONGUEUR_LIGNE_MAX = 2048;
 
 // "2026-12-25", the day an order was made.
@@ -72,7 +75,15 @@ struct CommandeLue {
 struct Evenement {
     std::uint64_t numero;
     char heure[LONGUEUR_HEURE + 1];
-    Montant correction; // annulation only
+    Montant correction;     // annulation only
+    MoyenDePaiement moyen;  // retrait only: non-precise for one written without
+};
+
+// A whole closing: its period and number (its figures are checked for their
+// form, and left in the journal).
+struct ClotureLue {
+    Periode periode;
+    std::uint64_t numero;
 };
 
 enum class GenreDEnregistrement {
@@ -82,6 +93,7 @@ enum class GenreDEnregistrement {
     Annulation,        // a whole `annulation` record, in `evenement`
     CorrectionEchouee, // a whole `correction-echouee` record, in `evenement`
     AnnulationRetrait, // a whole `annulation-retrait` record, in `evenement`
+    Cloture,           // a whole `cloture` record, in `cloture`
     Abime,      // a line that is no whole record (a `ligne` out of its order included)
     Incomplete, // a `commande` record whose lines are missing or wrong: `numero`,
                 // `annoncees` and `trouvees` say which and how many
@@ -94,6 +106,7 @@ struct EnregistrementLu {
     std::uint64_t ligne; // line of the record, from 1 (of its `commande` for an order)
     CommandeLue commande;
     Evenement evenement;
+    ClotureLue cloture;
     std::uint64_t numero;
     std::int32_t annoncees;
     std::int32_t trouvees;
@@ -110,6 +123,7 @@ struct LigneLue {
         Annulation,
         CorrectionEchouee,
         AnnulationRetrait,
+        Cloture,
         Abime
     } genre;
     std::uint64_t ligne; // its line number
@@ -124,6 +138,8 @@ struct LigneLue {
     // avecCagnotte); ligne: unit, line price; annulation: the correction
     Montant montants[4];
     bool avecCagnotte;      // commande
+    MoyenDePaiement moyen;  // retrait
+    Periode periode;        // cloture (its number in `numero`)
 };
 
 struct LectureJournal {
@@ -161,6 +177,13 @@ GenreDEnregistrement lireEnregistrement(LectureJournal& lecture, EnregistrementL
 // (its `ligne` and `fin` are left to the caller). Exposed for the tests of
 // the grammar.
 void analyserLigne(const char* texte, std::size_t n, LigneLue& ligne);
+
+// Reads back from the end of the file `fd` of `taille` bytes its last whole
+// closing of `periode`: true, with its number and the offset just after its
+// line end in `fin`, when there is one; false when there is none or a read
+// fails (*erreur then set; 0 otherwise).
+bool derniereCloture(int fd, off_t taille, Periode periode, std::uint64_t& numero, off_t& fin,
+                     int* erreur);
 
 // True when `texte` (n bytes) is an amount in its exact form; fills `montant`.
 bool lireMontant(const char* texte, std::size_t n, Montant& montant);

@@ -138,9 +138,29 @@ std::vector<std::string> champs(const std::string& ligne)
     return c;
 }
 
+// A count of a closing: digits, no leading zero but for 0 itself.
+bool compte(const std::string& s)
+{
+    return !s.empty() && s.size() <= 19 && chiffres(s, 0, s.size()) && (s[0] != '0' || s.size() == 1);
+}
+
+// True when the line ends with a tab and 64 digits of 0-9a-f: its empreinte.
+bool chainee(const std::string& s)
+{
+    if (s.size() < 65 || s[s.size() - 65] != '\t') {
+        return false;
+    }
+    for (std::size_t i = s.size() - 64; i < s.size(); ++i) {
+        if (!((s[i] >= '0' && s[i] <= '9') || (s[i] >= 'a' && s[i] <= 'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // One line as the grammar sees it.
 struct Ligne {
-    enum { Commande, LigneDeCommande, Evenement, Abimee } genre = Abimee;
+    enum { Commande, LigneDeCommande, Evenement, Cloture, Abimee } genre = Abimee;
     GenreDEnregistrement evenement = GenreDEnregistrement::Retrait;
     std::uint64_t numero = 0;
     std::int32_t client = 0, lignes = 0, reference = 0, quantite = 0;
@@ -153,7 +173,8 @@ Ligne lire(const std::string& texte)
     if (texte.size() > LIGNE_MAX) {
         return l;
     }
-    l.c = champs(texte);
+    // A chained line's empreinte is not a field of its record.
+    l.c = champs(chainee(texte) ? texte.substr(0, texte.size() - 65) : texte);
     const auto& c = l.c;
     if ((c.size() == 8 || c.size() == 9) && c[0] == "commande" && numero(c[1], l.numero) &&
         heure(c[2]) && entier(c[3], l.client) && !c[4].empty() && c[4].size() <= 3 &&
@@ -165,6 +186,17 @@ Ligne lire(const std::string& texte)
                entier(c[2], l.reference) && entier(c[3], l.quantite) && montant(c[4]) &&
                montant(c[5])) {
         l.genre = Ligne::LigneDeCommande;
+    } else if (c.size() == 19 && c[0] == "cloture") {
+        bool juste = (c[1] == "jour" || c[1] == "mois" || c[1] == "annee") && numero(c[2], l.numero) &&
+                     heure(c[3]) && compte(c[4]) && compte(c[5]) && compte(c[6]) && compte(c[10]) &&
+                     (compte(c[12]) || (c[12].size() > 1 && c[12][0] == '-' && c[12][1] != '0' &&
+                                        compte(c[12].substr(1))));
+        for (std::size_t i : {7, 8, 9, 11, 13, 14, 15, 16, 17, 18}) {
+            juste = juste && montant(c[i]);
+        }
+        if (juste) {
+            l.genre = Ligne::Cloture;
+        }
     } else {
         // The records of what became of an order: "<mot> N heure", and the
         // cancellation's correction.
@@ -173,13 +205,17 @@ Ligne lire(const std::string& texte)
             std::size_t champs;
             GenreDEnregistrement genre;
         } formes[] = {{"retrait", 3, GenreDEnregistrement::Retrait},
+                      {"retrait", 4, GenreDEnregistrement::Retrait},
                       {"prete", 3, GenreDEnregistrement::Prete},
                       {"annulation", 4, GenreDEnregistrement::Annulation},
                       {"correction-echouee", 3, GenreDEnregistrement::CorrectionEchouee},
                       {"annulation-retrait", 3, GenreDEnregistrement::AnnulationRetrait}};
         for (const auto& f : formes) {
+            const bool moyen = c.size() == 4 && (c[3] == "especes" || c[3] == "carte" || c[3] == "cheque" ||
+                                                 c[3] == "autre" || c[3] == "non-precise");
+            const bool quatrieme = f.genre == GenreDEnregistrement::Retrait ? moyen : c.size() == 4 && montant(c[3]);
             if (c.size() == f.champs && c[0] == f.mot && numero(c[1], l.numero) && heure(c[2]) &&
-                (f.champs == 3 || montant(c[3]))) {
+                (f.champs == 3 || quatrieme)) {
                 l.genre = Ligne::Evenement;
                 l.evenement = f.genre;
             }
@@ -211,6 +247,8 @@ std::vector<Attendu> modele(const std::string& fichier)
         Attendu a{GenreDEnregistrement::Abime, i + 1, tete, {}, 0};
         if (tete.genre == Ligne::Evenement) {
             a.genre = tete.evenement;
+        } else if (tete.genre == Ligne::Cloture) {
+            a.genre = GenreDEnregistrement::Cloture;
         }
         if (tete.genre != Ligne::Commande) {
             records.push_back(a);
@@ -245,6 +283,8 @@ const char* nomDe(GenreDEnregistrement g)
     switch (g) {
     case GenreDEnregistrement::Commande:
         return "commande";
+    case GenreDEnregistrement::Cloture:
+        return "cloture";
     case GenreDEnregistrement::Retrait:
         return "retrait";
     case GenreDEnregistrement::Prete:
@@ -279,7 +319,15 @@ void comparer(const EnregistrementLu& lu, const Attendu& a)
              static_cast<unsigned long long>(lu.ligne));
     const unsigned long long ligne = a.ligne;
     switch (a.genre) {
+    case GenreDEnregistrement::Cloture:
+        VERIFIER(lu.cloture.numero == a.tete.numero && a.tete.c[1] == motDeLaPeriode(lu.cloture.periode),
+                 "ligne %llu : clôture mal lue", ligne);
+        break;
     case GenreDEnregistrement::Retrait:
+        VERIFIER(lu.evenement.numero == a.tete.numero && a.tete.c[2] == lu.evenement.heure &&
+                     (a.tete.c.size() == 3 ? "non-precise" : a.tete.c[3]) == motDuMoyen(lu.evenement.moyen),
+                 "ligne %llu : retrait mal lu", ligne);
+        break;
     case GenreDEnregistrement::Prete:
     case GenreDEnregistrement::CorrectionEchouee:
     case GenreDEnregistrement::AnnulationRetrait:

@@ -45,7 +45,11 @@
 // start plus the credits of the sessions that quit and the corrections of
 // its cancelled orders, and its start plus what the journal's orders changed
 // in it and those corrections (an `annulation` followed by a
-// `correction-echouee` corrects nothing).
+// `correction-echouee` corrects nothing). Two closers run `cloture` (of the
+// day mostly, of the month or year now and then) beside them: at the end
+// each period's closings are numbered 1, 2, 3... once each, every line lies
+// in exactly one closing of each period, each day's closing counts and sums
+// the orders of its lines, and `verifier` finds the chain intact.
 //
 //   concurrence <boutique> [--graine N] [--processus P] [--sessions S] [--duree T]
 //               [--comptoir PATH]
@@ -755,6 +759,46 @@ void compter(const fs::path& travail, const std::string& comptoir, std::uint64_t
     }
 }
 
+// One closer: until `arret` says to stop, closes a period now and then
+// (`cloture`, mostly the day's, sometimes the month's or the year's), as
+// two counters at the till might at the same moment. Writes each run to
+// `bilan`: "cloture <periode> <number printed>", or "faute <text>" for a
+// run that did not end with status 0 and its report.
+void cloturer(const fs::path& travail, const std::string& comptoir, std::uint64_t graine,
+              const fs::path& bilan, int arret)
+{
+    std::mt19937_64 hasard(graine);
+    std::ofstream sortie(bilan);
+    while (!arrete(arret)) {
+        const int choix = std::uniform_int_distribution<int>(0, 9)(hasard);
+        const std::string periode = choix < 7 ? "jour" : choix < 9 ? "mois" : "annee";
+        lanceur::Lancement l;
+        l.commande = {comptoir, "cloture", periode};
+        l.dossier = travail.string();
+        l.entree = "/dev/null";
+        l.echeance = DELAI;
+        lanceur::Processus run;
+        try {
+            lanceur::demarrer(run, l);
+        } catch (const std::exception& e) {
+            sortie << "faute the counter does not start: " << e.what() << "\n";
+            return;
+        }
+        lanceur::terminer(run);
+        const bool sorti = run.fini && !run.bloque && WIFEXITED(run.statut) && WEXITSTATUS(run.statut) == 0;
+        const std::string titre = periode == "annee" ? "Clôture de l'année n° " : "Clôture du " + periode + " n° ";
+        std::string premiere = run.sortie.substr(0, run.sortie.find('\n'));
+        std::string numero;
+        if (!sorti || !commencePar(premiere, titre, numero)) {
+            sortie << "faute cloture " << periode << ": " << lanceur::decrire(run) << ", standard output: "
+                   << run.sortie << ", standard error: " << run.erreur << "\n";
+        } else {
+            sortie << "cloture " << periode << " " << numero << "\n";
+        }
+        usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, 50000)(hasard)));
+    }
+}
+
 // Reads "%d %.2f %d" lines exactly as a save writes them; false on any other
 // byte (a torn or foreign file). A kitty of 0 cents may be written "-0.00":
 // a session alone on a client at 0.00 that added a line and removed it
@@ -915,6 +959,7 @@ void verifierCommandes(const JournalLu& journal, const std::map<int, CommandeAtt
 
 // What the rounds did, for the last line.
 struct Compte {
+    int clotures = 0;      // closings in the journals
     int depassees = 0;     // sessions that overran their deadline
     int doublesAjouts = 0; // adds of a shared client that another session had added since
     int commandes = 0;     // whole orders in the journals
@@ -1190,6 +1235,80 @@ bool atteignable(long long ecart, const std::vector<long long>& incertains)
     return sommes.count(ecart) != 0;
 }
 
+// The closings of the journal `texte`, checked: in each period, numbered 1,
+// 2, 3... in file order, each covering the lines from the one after the
+// previous closing of its period (the first line for the first) to the line
+// just before itself, so that every line lies in exactly one closing of each
+// period; and each day's closing counts and sums the whole orders of its
+// lines. `printes`, the numbers the closers printed, each once in the file.
+void verifierClotures(const std::string& texte, const JournalLu& journal,
+                      const std::map<std::string, std::vector<std::string>>& printes, const Faute& faute,
+                      int& clotures)
+{
+    std::map<std::string, std::vector<std::string>> numeros;
+    std::map<std::string, std::size_t> finPrecedente; // line of the previous closing of the period
+    std::size_t ligne = 0;
+    std::istringstream lignes(texte);
+    for (std::string l; std::getline(lignes, l);) {
+        ++ligne;
+        if (l.rfind("cloture\t", 0) != 0) {
+            continue;
+        }
+        std::vector<std::string> champs;
+        std::istringstream decoupe(l);
+        for (std::string champ; std::getline(decoupe, champ, '\t');) {
+            champs.push_back(champ);
+        }
+        if (champs.size() != 20) {
+            faute("line " + std::to_string(ligne) + ": a closing of " + std::to_string(champs.size()) + " fields");
+            continue;
+        }
+        ++clotures;
+        const std::string& periode = champs[1];
+        numeros[periode].push_back(champs[2]);
+        const std::size_t de = std::stoul(champs[4]), a = std::stoul(champs[5]);
+        const std::size_t debut = finPrecedente[periode] + 1;
+        const bool vide = debut == ligne;
+        if (vide ? (de != 0 || a != 0) : (de != debut || a != ligne - 1)) {
+            faute("line " + std::to_string(ligne) + ": the " + periode + " closing covers " + champs[4] + " to " +
+                  champs[5] + ", not " + (vide ? "nothing" : std::to_string(debut) + " to " + std::to_string(ligne - 1)));
+        }
+        if (periode == "jour" && !vide) {
+            long long total = 0;
+            int commandes = 0;
+            for (const CommandeLue& c : journal.commandes) {
+                long long centimes = 0;
+                if (c.ligne >= debut && c.ligne < ligne && enCentimes(c.total, centimes)) {
+                    ++commandes;
+                    total += centimes;
+                }
+            }
+            long long ecrit = 0;
+            if (std::to_string(commandes) != champs[6] || !enCentimes(champs[7], ecrit) || ecrit != total) {
+                faute("line " + std::to_string(ligne) + ": the day's closing counts " + champs[6] + " orders of " +
+                      champs[7] + ", its lines hold " + std::to_string(commandes) + " of " + cents(total));
+            }
+        }
+        finPrecedente[periode] = ligne;
+    }
+    for (const auto& [periode, liste] : numeros) {
+        for (std::size_t i = 0; i < liste.size(); ++i) {
+            if (liste[i] != std::to_string(i + 1)) {
+                faute("the " + std::to_string(i + 1) + "th " + periode + " closing is numbered " + liste[i]);
+            }
+        }
+    }
+    for (const auto& [periode, liste] : printes) {
+        std::multiset<std::string> dansLeJournal(numeros[periode].begin(), numeros[periode].end());
+        for (const std::string& n : liste) {
+            if (dansLeJournal.count(n) != 1) {
+                faute("the " + periode + " closing printed as number " + n + " stands " +
+                      std::to_string(dansLeJournal.count(n)) + " times in the journal");
+            }
+        }
+    }
+}
+
 // One round: `processus` processes of `nombre` sessions on fresh data, and
 // with a `comptoir`, counters beside them. Returns the number of faults,
 // each written on standard error, and adds to `compte` what it did.
@@ -1225,6 +1344,17 @@ int manche(int processus, int nombre, std::uint64_t graine, const std::string& c
             close(arret[1]);
             compter(travail, comptoir, graine * 1000 + 500 + static_cast<std::uint64_t>(c),
                     travail / ("comptoir-" + std::to_string(c)), arret[0]);
+            std::_Exit(0);
+        }
+        compteurs.push_back(pid);
+    }
+    // Two closers beside the counters, so that closings meet each other.
+    for (int c = 0; comptoirs > 0 && c < 2; ++c) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(arret[1]);
+            cloturer(travail, comptoir, graine * 1000 + 700 + static_cast<std::uint64_t>(c),
+                     travail / ("cloture-" + std::to_string(c)), arret[0]);
             std::_Exit(0);
         }
         compteurs.push_back(pid);
@@ -1331,9 +1461,41 @@ int manche(int processus, int nombre, std::uint64_t graine, const std::string& c
             }
         }
     }
+    std::map<std::string, std::vector<std::string>> printes; // by period, the numbers the closers printed
+    for (int c = 0; comptoirs > 0 && c < 2; ++c) {
+        std::ifstream bilan(travail / ("cloture-" + std::to_string(c)));
+        for (std::string ligne; std::getline(bilan, ligne);) {
+            std::istringstream mots(ligne);
+            std::string quoi, periode, numero;
+            if ((mots >> quoi) && quoi == "faute") {
+                faute("closer " + std::to_string(c) + ": " + ligne.substr(6));
+            } else if (quoi == "cloture" && (mots >> periode >> numero)) {
+                printes[periode].push_back(numero);
+            }
+        }
+    }
     const std::string texteJournal = lireFichier(travail / "donnee/commandes.txt");
     const JournalLu journal = lireJournal(texteJournal);
     verifierCommandes(journal, annoncees, tuees, faute, note);
+    if (comptoirs > 0) {
+        verifierClotures(texteJournal, journal, printes, faute, compte.clotures);
+        // Every line written by the sessions, the counters and the closers
+        // is chained: the chain holds to the end.
+        lanceur::Lancement l;
+        l.commande = {comptoir, "verifier"};
+        l.dossier = travail.string();
+        l.entree = "/dev/null";
+        l.echeance = DELAI;
+        lanceur::Processus run;
+        lanceur::demarrer(run, l);
+        lanceur::terminer(run);
+        const std::string derniere =
+            run.sortie.substr(run.sortie.rfind('\n', run.sortie.size() - 2) + 1);
+        if (!run.fini || !WIFEXITED(run.statut) || WEXITSTATUS(run.statut) != 0 ||
+            derniere.rfind("Chaîne intacte : ", 0) != 0) {
+            faute("the journal's chain does not hold: " + run.sortie + run.erreur);
+        }
+    }
     // What the cancellations changed in the kitties, by client.
     std::map<int, long long> corrections;
     verifierVie(journal, passages, corrections, faute, compte);
@@ -1512,9 +1674,9 @@ int main(int argc, char** argv)
     }
     if (!comptoir.empty()) {
         std::printf(", %d handed over, %d prepared, %d cancelled, %d hand-over(s) undone, %d "
-                    "counter run(s) refused",
+                    "counter run(s) refused, %d closing(s), the chain checked",
                     compte.retraits, compte.pretes, compte.annulations, compte.retraitsAnnules,
-                    compte.refus);
+                    compte.refus, compte.clotures);
     }
     std::printf(": %s\n", fautes == 0 ? "ok" : "FAULTS");
     return fautes == 0 ? 0 : 1;

@@ -4,6 +4,7 @@
 #include "aide.h"
 #include "donnees/chemins.h"
 #include "donnees/journal.h"
+#include "soutien/chaine.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,8 @@ std::int32_t inscrire(int* erreur)
 {
     Cible cible;
     resoudre(cible, FICHIER_COMMANDES);
-    return inscrireCommande(cible, uneCommande(), erreur);
+    bool fragmentLaisse = false;
+    return inscrireCommande(cible, uneCommande(), erreur, &fragmentLaisse);
 }
 
 // A retrait record: as long as the counter writes them.
@@ -129,19 +131,19 @@ TEST_F(Journal, UneCommandeEstUneLignePuisSesLignesDansLOrdreDuPanier)
     Cible cible;
     resoudre(cible, FICHIER_COMMANDES);
     int erreur = 0;
-    ASSERT_EQ(inscrireCommande(cible, c, &erreur), 1);
-    char heure[LONGUEUR_HEURE + 1];
-    ASSERT_TRUE(heureDuJournal(heure));
+    bool fragmentLaisse = false;
+    ASSERT_EQ(inscrireCommande(cible, c, &erreur, &fragmentLaisse), 1);
     const std::string texte = lireFichier(FICHIER_COMMANDES);
-    // The time is the journal's own; the rest, field by field.
+    // The time is the journal's own; the rest, field by field, each line
+    // chained to the one before.
     const std::size_t debutHeure = std::strlen("commande\t1\t");
-    ASSERT_GT(texte.size(), debutHeure + 25);
+    ASSERT_GT(texte.size(), debutHeure + LONGUEUR_HEURE);
     EXPECT_EQ(texte.substr(0, debutHeure), "commande\t1\t");
-    EXPECT_EQ(texte.substr(debutHeure + 25),
-              "\t-7\t3\t-34.80\t5.00\t-39.80\t0.00\n"
-              "ligne\t1\t101\t10\t1.50\t15.00\n"
-              "ligne\t1\t205\t0\t10.00\t0.00\n"
-              "ligne\t1\t310\t-2\t24.90\t-49.80\n");
+    EXPECT_EQ(texte, enchainer(texte.substr(0, debutHeure + LONGUEUR_HEURE) +
+                               "\t-7\t3\t-34.80\t5.00\t-39.80\t0.00\t#\n"
+                               "ligne\t1\t101\t10\t1.50\t15.00\t#\n"
+                               "ligne\t1\t205\t0\t10.00\t0.00\t#\n"
+                               "ligne\t1\t310\t-2\t24.90\t-49.80\t#\n"));
 }
 
 TEST_F(Journal, LHeureEstLocaleAvecSonDecalage)
@@ -248,6 +250,65 @@ TEST_F(Journal, UnLienDurVersUnFichierDeDonneesNeRecoitPasDeCommande)
     EXPECT_EQ(erreur, ERREUR_JOURNAL_DE_DONNEES);
     EXPECT_STREQ(texteErreurJournal(erreur), "le journal est aussi un fichier de données de la boutique");
     EXPECT_EQ(lireFichier("donnee/client.txt"), "1234 0.00 0\n");
+}
+
+} // namespace
+
+namespace {
+
+// `journal` with the empreinte of each line from `depuis` on put back to
+// be computed: what enchainer must make again of a journal written right.
+std::string aRecalculer(const std::string& journal, std::size_t depuis)
+{
+    std::string r = journal.substr(0, depuis);
+    std::size_t debut = depuis;
+    while (debut < journal.size()) {
+        std::size_t fin = journal.find('\n', debut);
+        fin = fin == std::string::npos ? journal.size() : fin;
+        std::string ligne = journal.substr(debut, fin - debut);
+        if (estChainee(ligne)) {
+            ligne = ligne.substr(0, ligne.size() - 64) + EMPREINTE_A_CALCULER;
+        }
+        r += ligne + (fin < journal.size() ? "\n" : "");
+        debut = fin + 1;
+    }
+    return r;
+}
+
+// Each line a checkout writes is chained on the last chained line of the
+// file, found from its end whatever lies after it, and covers every byte
+// between: lines written before the chain, a torn record and the line end
+// written after it.
+TEST_F(Journal, ChaqueLigneEcriteSEnchaineSurLaDerniereLigneChainee)
+{
+    const std::string chainees = enchainer(commande(1).substr(0, commande(1).find('\n')) + "\t#\n");
+    const std::string hex64(64, 'a');
+    const struct {
+        const char* nom;
+        std::string avant;
+    } cas[] = {
+        {"journal vide", ""},
+        {"des lignes d'avant la chaîne seulement", commande(1) + RETRAIT},
+        {"une ligne chaînée, puis un enregistrement coupé", chainees + "commande\t2\t2026-12"},
+        {"une ligne chaînée coupée juste avant sa fin de ligne",
+         chainees.substr(0, chainees.size() - 1)},
+        {"une ligne chaînée, puis une longue ligne sur plusieurs blocs",
+         chainees + std::string(9000, 'x') + "\n"},
+        {"une empreinte à cheval sur deux blocs", std::string(4096 - 30, 'y') + "\n" + chainees},
+        {"64 chiffres sans tabulation avant", chainees + "x" + hex64 + "\n"},
+        {"des chiffres en majuscules", chainees + "x\t" + std::string(64, 'A') + "\n"},
+        {"63 chiffres seulement", chainees + "x\t" + std::string(63, 'a') + "\n"},
+        {"des lignes écrites par le comptoir", enchainer(commande(1) + "retrait\t1\t2026-12-25T11:02:03+01:00\tcarte\t#\n")},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ecrireFichier(FICHIER_COMMANDES, c.avant);
+        int erreur = 0;
+        ASSERT_GT(inscrire(&erreur), 0) << std::strerror(erreur);
+        const std::string apres = lireFichier(FICHIER_COMMANDES);
+        ASSERT_EQ(apres.substr(0, c.avant.size()), c.avant);
+        EXPECT_EQ(apres, enchainer(aRecalculer(apres, c.avant.size())));
+    }
 }
 
 } // namespace

@@ -9,10 +9,15 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
 using GenreDeLigne = LigneLue::Genre;
+
+// A line's empreinte, as a chained line ends.
+#define EMPREINTE "\t0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"
 
 struct CasLigne {
     const char* ligne;
@@ -73,6 +78,40 @@ const CasLigne LIGNES[] = {
     {"Retrait\t1\t2026-12-25T11:31:09+01:00", GenreDeLigne::Abime},
     {" retrait\t1\t2026-12-25T11:31:09+01:00", GenreDeLigne::Abime},
     {"", GenreDeLigne::Abime},
+    // a chained line's empreinte, passed over: 64 digits 0-9a-f after a tab
+    {"commande\t1\t2026-12-25T11:02:03+01:00\t1234\t2\t35.00\t0.00\t35.00\t3.50" EMPREINTE, GenreDeLigne::Commande},
+    {"ligne\t1\t101\t10\t1.50\t15.00" EMPREINTE, GenreDeLigne::Ligne},
+    {"annulation\t2\t2026-12-25T12:00:12+01:00\t2.41" EMPREINTE, GenreDeLigne::Annulation},
+    {"prete\t1\t2026-12-25T11:25:00+01:00" EMPREINTE, GenreDeLigne::Prete},
+    {"ligne\t1\t101\t10\t1.50\t15.00\t0123456789ABCDEF0123456789abcdef0123456789abcdef0123456789abcdef",
+     GenreDeLigne::Abime},
+    {"ligne\t1\t101\t10\t1.50\t15.00\t0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcde",
+     GenreDeLigne::Abime},
+    {"ligne\t1\t101\t10\t1.50\t15.00" EMPREINTE EMPREINTE, GenreDeLigne::Abime},
+    // a hand-over's way of payment: one of five words, or none
+    {"retrait\t1\t2026-12-25T11:31:09+01:00\tcarte" EMPREINTE, GenreDeLigne::Retrait},
+    {"retrait\t1\t2026-12-25T11:31:09+01:00\tnon-precise", GenreDeLigne::Retrait},
+    {"retrait\t1\t2026-12-25T11:31:09+01:00" EMPREINTE, GenreDeLigne::Retrait},
+    {"retrait\t1\t2026-12-25T11:31:09+01:00\tCarte" EMPREINTE, GenreDeLigne::Abime},
+    {"retrait\t1\t2026-12-25T11:31:09+01:00\tbillets" EMPREINTE, GenreDeLigne::Abime},
+    {"retrait\t1\t2026-12-25T11:31:09+01:00\t" EMPREINTE, GenreDeLigne::Abime},
+    // a closing: its period, number, time, counts and sums
+    {"cloture\tjour\t1\t2026-12-25T19:00:00+01:00\t1\t9\t3\t45.00\t0.00\t45.00\t1\t15.00\t2\t0.00"
+     "\t15.00\t0.00\t0.00\t15.00\t30.00" EMPREINTE, GenreDeLigne::Cloture},
+    {"cloture\tannee\t12\t2026-12-31T19:00:00+01:00\t0\t0\t0\t0.00\t0.00\t0.00\t0\t0.00\t-1\t0.00"
+     "\t-15.00\t0.00\t0.00\t0.00\tinf", GenreDeLigne::Cloture},
+    {"cloture\tsemaine\t1\t2026-12-25T19:00:00+01:00\t1\t9\t3\t45.00\t0.00\t45.00\t1\t15.00\t2\t0.00"
+     "\t15.00\t0.00\t0.00\t15.00\t30.00" EMPREINTE, GenreDeLigne::Abime},
+    {"cloture\tjour\t0\t2026-12-25T19:00:00+01:00\t1\t9\t3\t45.00\t0.00\t45.00\t1\t15.00\t2\t0.00"
+     "\t15.00\t0.00\t0.00\t15.00\t30.00" EMPREINTE, GenreDeLigne::Abime},
+    {"cloture\tjour\t1\t2026-12-25T19:00:00+01:00\t01\t9\t3\t45.00\t0.00\t45.00\t1\t15.00\t2\t0.00"
+     "\t15.00\t0.00\t0.00\t15.00\t30.00" EMPREINTE, GenreDeLigne::Abime},
+    {"cloture\tjour\t1\t2026-12-25T19:00:00+01:00\t1\t9\t3\t45.00\t0.00\t45.00\t1\t15.00\t-0\t0.00"
+     "\t15.00\t0.00\t0.00\t15.00\t30.00" EMPREINTE, GenreDeLigne::Abime},
+    {"cloture\tjour\t1\t2026-12-25T19:00:00+01:00\t1\t9\t3\t45.00\t0.00\t45.00\t1\t15.00\t2\t0.00"
+     "\t15.00\t0.00\t0.00\t15.00" EMPREINTE, GenreDeLigne::Abime},
+    {"cloture\tjour\t1\t2026-12-25T19:00:00+01:00\t1\t9\t3\t45.00\t0.00\t45.0\t1\t15.00\t2\t0.00"
+     "\t15.00\t0.00\t0.00\t15.00\t30.00" EMPREINTE, GenreDeLigne::Abime},
 };
 
 class GrammaireDuJournal : public testing::TestWithParam<CasLigne> {};
@@ -155,6 +194,71 @@ TEST(GrammaireDuJournal, UneDateEstUnJourDuCalendrier)
     EXPECT_FALSE(estDate("2026-1-25", 9));
     EXPECT_FALSE(estDate("25/12/2026", 10));
     EXPECT_FALSE(estDate("2026-12-25T", 11));
+}
+
+} // namespace
+
+namespace {
+
+// A closing record of `periode` numbered `numero`, with its line end.
+std::string cloture(const std::string& periode, int numero)
+{
+    return "cloture\t" + periode + "\t" + std::to_string(numero) +
+           "\t2026-12-25T19:00:00+01:00\t0\t0\t0\t0.00\t0.00\t0.00\t0\t0.00\t0\t0.00\t0.00\t0.00\t0.00"
+           "\t0.00\t0.00" EMPREINTE "\n";
+}
+
+// The last whole closing of a period is found from the end of the file,
+// wherever it lies, past other closings, damaged ones, and lines longer
+// than the blocks it reads.
+TEST(GrammaireDuJournal, LaDerniereClotureDUnePeriodeSeLitDepuisLaFin)
+{
+    const std::string retrait = "retrait\t1\t2026-12-25T11:31:09+01:00\tcarte" EMPREINTE "\n";
+    std::string tronquee = cloture("jour", 9);
+    tronquee.resize(tronquee.size() - 10);
+    std::string loin = cloture("jour", 3);
+    for (int i = 0; i < 2000; ++i) {
+        loin += retrait;
+    }
+    const struct {
+        const char* nom;
+        std::string journal;
+        bool trouvee;
+        std::uint64_t numero;
+        std::size_t fin; // the offset just after its line end
+    } cas[] = {
+        {"aucune clôture", retrait, false, 0, 0},
+        {"la dernière ligne", retrait + cloture("jour", 2), true, 2, retrait.size() + cloture("jour", 2).size()},
+        {"la première ligne", cloture("jour", 7) + retrait, true, 7, cloture("jour", 7).size()},
+        {"avant celles des autres périodes",
+         cloture("jour", 4) + cloture("mois", 1) + cloture("annee", 1), true, 4, cloture("jour", 4).size()},
+        {"une clôture abîmée ne compte pas", cloture("jour", 5) + tronquee + "\n", true, 5,
+         cloture("jour", 5).size()},
+        {"une clôture coupée par la fin du fichier ne compte pas", cloture("jour", 5) + cloture("jour", 6).substr(0, 50),
+         true, 5, cloture("jour", 5).size()},
+        {"loin de la fin, sur plusieurs blocs", loin, true, 3, cloture("jour", 3).size()},
+        {"après une ligne plus longue qu'un bloc",
+         cloture("jour", 8) + std::string(70000, 'x') + "\n" + retrait, true, 8, cloture("jour", 8).size()},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        char modele[] = "/tmp/boutique-cloture-XXXXXX";
+        const int fd = mkstemp(modele);
+        ASSERT_GE(fd, 0);
+        unlink(modele);
+        ASSERT_EQ(write(fd, c.journal.data(), c.journal.size()), static_cast<ssize_t>(c.journal.size()));
+        std::uint64_t numero = 0;
+        off_t fin = 0;
+        int erreur = 0;
+        EXPECT_EQ(derniereCloture(fd, static_cast<off_t>(c.journal.size()), Periode::Jour, numero, fin, &erreur),
+                  c.trouvee);
+        EXPECT_EQ(erreur, 0);
+        if (c.trouvee) {
+            EXPECT_EQ(numero, c.numero);
+            EXPECT_EQ(fin, static_cast<off_t>(c.fin));
+        }
+        close(fd);
+    }
 }
 
 } // namespace
