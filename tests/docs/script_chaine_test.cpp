@@ -5,9 +5,15 @@
 // one (lines written before the chain, a fragment between chained lines) and
 // copies of it altered byte by byte and line by line. For each, the script's
 // break lines are the ones worked out by hand from the rule, then its last
-// line and its status are the ones `boutique-commandes verifier` gives.
+// line and its status the ones `verifier` gives.
 //
-//   tests_script_chaine
+// `boutique-commandes verifier` is run on each of those journals too, in a
+// scratch shop folder, and on a journal written by real checkouts and
+// counter commands (and altered copies of it): the script and the counter
+// must agree on every case, the same breaks, the same last line, the same
+// status.
+//
+//   tests_script_chaine BOUTIQUE BOUTIQUE_COMMANDES
 #include "lanceur.h"
 #include "soutien/chaine.h"
 #include "soutien/fichiers.h"
@@ -26,6 +32,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The programs under test, from the command line.
+std::string boutique;
+std::string comptoir;
 
 // ---- The script, as the page shows it -----------------------------------
 
@@ -321,6 +331,54 @@ Resultat lancerScript(const std::string& journal)
     return lancer({"/bin/sh", "verifier-chaine.sh", "journal.txt"}, dossier.chemin);
 }
 
+// A shop folder whose journal is `journal`, with no other file: the counter
+// reads only the journal.
+Resultat lancerVerifier(const std::string& journal)
+{
+    Dossier dossier;
+    fs::create_directories(dossier.chemin / "donnee");
+    ecrireFichier(dossier.chemin / "donnee" / "commandes.txt", journal);
+    const Resultat r = lancer({comptoir, "verifier"}, dossier.chemin);
+    EXPECT_EQ(lireFichier(dossier.chemin / "donnee" / "commandes.txt"), journal) << "verifier changed the journal";
+    return r;
+}
+
+// What verifier says of the chain itself: its break lines and its last
+// line, the lines it writes of the lines before the chain, of the
+// fragments and of the lines after it left out.
+std::string rupturesEtDerniereLigne(const std::string& sortie)
+{
+    const std::vector<std::string> lignes = lignesDe(sortie);
+    std::string gardees;
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        const std::string fin = " : chaîne rompue.";
+        const bool rupture = lignes[i].size() >= fin.size() &&
+                             lignes[i].compare(lignes[i].size() - fin.size(), fin.size(), fin) == 0;
+        if (rupture || i + 1 == lignes.size()) {
+            gardees += lignes[i] + "\n";
+        }
+    }
+    return gardees;
+}
+
+// The script and verifier run on `journal` agree: the same breaks, the same
+// last line, the same status; and both say what `ruptures` says.
+void verifierQueTousDeuxDisent(const std::string& journal, const std::vector<int>& ruptures)
+{
+    const Resultat script = lancerScript(journal);
+    const Resultat verifier = lancerVerifier(journal);
+    const std::string attendue = sortieAttendue(journal, ruptures);
+    const int statut = ruptures.empty() ? 0 : 1;
+    EXPECT_EQ(script.sortie, attendue) << "the script";
+    EXPECT_EQ(script.erreur, "") << "the script";
+    EXPECT_EQ(script.statut, statut) << "the script";
+    EXPECT_EQ(rupturesEtDerniereLigne(verifier.sortie), attendue) << "verifier said:\n" << verifier.sortie;
+    EXPECT_EQ(verifier.erreur, "") << "verifier";
+    EXPECT_EQ(verifier.statut, statut) << "verifier";
+    EXPECT_EQ(script.sortie, rupturesEtDerniereLigne(verifier.sortie)) << "the script and verifier disagree";
+    EXPECT_EQ(script.statut, verifier.statut) << "the script and verifier disagree";
+}
+
 // ---- Cases: a journal, where its chain breaks ---------------------------
 
 struct Cas {
@@ -414,13 +472,9 @@ const std::vector<Cas> CAS = {
 
 class ScriptChaine : public testing::TestWithParam<Cas> {};
 
-TEST_P(ScriptChaine, BreaksAtTheLinesTheRuleGives)
+TEST_P(ScriptChaine, ScriptAndVerifierBreakAtTheLinesTheRuleGives)
 {
-    const std::string journal = GetParam().journal();
-    const Resultat r = lancerScript(journal);
-    EXPECT_EQ(r.sortie, sortieAttendue(journal, GetParam().ruptures));
-    EXPECT_EQ(r.erreur, "");
-    EXPECT_EQ(r.statut, GetParam().ruptures.empty() ? 0 : 1);
+    verifierQueTousDeuxDisent(GetParam().journal(), GetParam().ruptures);
 }
 
 INSTANTIATE_TEST_SUITE_P(Journaux, ScriptChaine, testing::ValuesIn(CAS),
@@ -450,6 +504,9 @@ TEST(ScriptChaineExemple, TheExampleIsChainedByTheRule)
     EXPECT_EQ(r.sortie, exemple.derniereLigne);
     EXPECT_EQ(r.sortie, sortieAttendue(exemple.journal, {}));
     EXPECT_EQ(r.statut, 0);
+    const Resultat v = lancerVerifier(exemple.journal);
+    EXPECT_EQ(v.sortie, exemple.derniereLigne);
+    EXPECT_EQ(v.statut, 0);
 }
 
 // Without an argument the script reads donnee/commandes.txt.
@@ -481,10 +538,176 @@ TEST(ScriptChaineJournal, SaysWhenItCannotReadTheJournal)
     }
 }
 
+// ---- A journal written by the programs ----------------------------------
+
+// The sample shop: client 1234 has 20.00 in its kitty, 2001 has 3.30;
+// article 101 costs 1.50, 205 costs 10.00.
+const std::string ARTICLES = "\t 101\t  2.00\t 3.00\t 1.50\n"
+                             "\t 205\t  0.50\t 1.00\t 10.00\n"
+                             "\t 310\t  12.50\t 40.00\t 24.90\n";
+const std::string CLIENTS = "1234 20.00 0\n2001 3.30 0\n";
+const std::string MDP = "sdwurq 3";
+
+// A checkout of `client` without a budget: `quantite` of article
+// `reference`, then the quit choice.
+std::string achat(int client, int reference, int quantite)
+{
+    return "2\n" + std::to_string(client) + "\n0\n100\n100\n3\n" + std::to_string(reference) + "\n" +
+           std::to_string(quantite) + "\n9\n";
+}
+
+// Lines 1 to 3 written before the chain, an order chained in lines 4 and 5,
+// then the beginning of a hand-over torn at the end, with no line end.
+const std::string AVANT_LES_PROGRAMMES =
+    enchainer("commande\t1\t2026-12-24T10:00:00+01:00\t1234\t1\t12.00\t0.00\t12.00\n"
+              "ligne\t1\t101\t8\t1.50\t12.00\n"
+              "retrait\t1\t2026-12-24T10:30:00+01:00\n"
+              "commande\t2\t2026-12-25T10:00:00+01:00\t1234\t1\t15.00\t0.00\t15.00\t1.50\t#\n"
+              "ligne\t2\t101\t10\t1.50\t15.00\t#\n") +
+    "retrait\t2\t2026-12-2";
+
+// The number (from 1) of the first line of `journal` that begins with
+// `debut`; 0 when none does.
+int ligneQuiCommencePar(const std::string& journal, const std::string& debut)
+{
+    const std::vector<std::string> lignes = lignesDe(journal);
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        if (lignes[i].compare(0, debut.size(), debut) == 0) {
+            return static_cast<int>(i) + 1;
+        }
+    }
+    return 0;
+}
+
+class JournalDesProgrammes : public testing::Test {
+protected:
+    // Runs `commande` in the shop, `entree` on its standard input; it must
+    // end with status 0.
+    void lancerDansLaBoutique(const std::vector<std::string>& commande, const std::string& entree = "")
+    {
+        const fs::path fichierEntree = dossier_.chemin / "entree.txt";
+        ecrireFichier(fichierEntree, entree);
+        lanceur::Lancement l;
+        l.commande = commande;
+        l.dossier = dossier_.chemin.string();
+        l.entree = fichierEntree.string();
+        l.echeance = std::chrono::milliseconds(30000);
+        lanceur::Processus p;
+        lanceur::demarrer(p, l);
+        lanceur::terminer(p);
+        fs::remove(fichierEntree);
+        std::string ligne;
+        for (const std::string& mot : commande) {
+            ligne += mot + " ";
+        }
+        EXPECT_TRUE(WIFEXITED(p.statut) && WEXITSTATUS(p.statut) == 0)
+            << ligne << ": " << lanceur::decrire(p) << "\n" << p.erreur;
+    }
+
+    // The journal of the shop after two orders, a preparation, a hand-over
+    // undone and made again another way, a cancellation, the day's and the
+    // month's closings, then an order handed over with no way given and
+    // another day's closing.
+    std::string ecrireLeJournal()
+    {
+        fs::create_directories(dossier_.chemin / "donnee");
+        ecrireFichier(dossier_.chemin / "donnee" / "articles.txt", ARTICLES);
+        ecrireFichier(dossier_.chemin / "donnee" / "client.txt", CLIENTS);
+        ecrireFichier(dossier_.chemin / "donnee" / "mdp.txt", MDP);
+        ecrireFichier(dossier_.chemin / "donnee" / "commandes.txt", AVANT_LES_PROGRAMMES);
+        lancerDansLaBoutique({boutique}, achat(1234, 101, 10));
+        lancerDansLaBoutique({boutique}, achat(2001, 205, 2));
+        lancerDansLaBoutique({comptoir, "prete", "3"});
+        lancerDansLaBoutique({comptoir, "retirer", "3", "carte"});
+        lancerDansLaBoutique({comptoir, "annuler-retrait", "3"});
+        lancerDansLaBoutique({comptoir, "retirer", "3", "especes"});
+        lancerDansLaBoutique({comptoir, "annuler", "4"});
+        lancerDansLaBoutique({comptoir, "cloture"});
+        lancerDansLaBoutique({comptoir, "cloture", "mois"});
+        lancerDansLaBoutique({boutique}, achat(1234, 205, 1));
+        lancerDansLaBoutique({comptoir, "retirer", "5"});
+        lancerDansLaBoutique({comptoir, "cloture", "jour"});
+        return lireFichier(dossier_.chemin / "donnee" / "commandes.txt");
+    }
+
+    Dossier dossier_;
+};
+
+// The programs chain every line they write, and the first checkout ends the
+// torn hand-over with a line end and covers it; verifier says so of the
+// lines before, and the script agrees with it.
+TEST_F(JournalDesProgrammes, ScriptAndVerifierFindItIntact)
+{
+    const std::string journal = ecrireLeJournal();
+    ASSERT_EQ(journal.compare(0, AVANT_LES_PROGRAMMES.size() + 1, AVANT_LES_PROGRAMMES + "\n"), 0) << journal;
+    const std::vector<std::string> lignes = lignesDe(journal);
+    // Then orders 3, 4 and 5 of one ligne each, and 9 counter records.
+    ASSERT_EQ(lignes.size(), 6u + 6u + 9u) << journal;
+    for (std::size_t i = 6; i < lignes.size(); ++i) {
+        EXPECT_TRUE(estChainee(lignes[i])) << "line " << i + 1 << ": " << lignes[i];
+    }
+    verifierQueTousDeuxDisent(journal, {});
+    const Resultat v = lancerVerifier(journal);
+    EXPECT_EQ(v.sortie, "Lignes 1 à 3 : écrites avant la chaîne.\n"
+                        "Ligne 6 : fragment, couvert par la ligne 7.\n" +
+                            sortieAttendue(journal, {}));
+}
+
+// The same journal altered where a shop's records would be: both find the
+// breaks the rule gives, where the altered lines stand in that journal.
+TEST_F(JournalDesProgrammes, ScriptAndVerifierFindTheSameBreaks)
+{
+    const std::string journal = ecrireLeJournal();
+    const int commande3 = ligneQuiCommencePar(journal, "commande\t3\t");
+    const int paiement = ligneQuiCommencePar(journal, "retrait\t3\t");
+    const int annulation = ligneQuiCommencePar(journal, "annulation\t4\t");
+    const int cloture = ligneQuiCommencePar(journal, "cloture\tjour\t1\t");
+    const int commande5 = ligneQuiCommencePar(journal, "commande\t5\t");
+    ASSERT_EQ(commande3, 7);
+    ASSERT_GT(paiement, commande3);
+    ASSERT_GT(annulation, paiement);
+    ASSERT_GT(cloture, annulation);
+    ASSERT_GT(commande5, cloture);
+
+    const char premier = ligneNumero(journal, cloture)[ligneNumero(journal, cloture).size() - 64];
+    const struct {
+        const char* alteration;
+        std::string journal;
+        std::vector<int> ruptures;
+    } cas[] = {
+        {"a hand-over's way of payment changed", remplacer(journal, paiement, "\tcarte\t", "\tcheque\t"),
+         {paiement}},
+        {"a line before the chain changed", remplacer(journal, 2, "\t8\t", "\t9\t"), {4}},
+        {"the torn hand-over changed", remplacer(journal, 6, "2026-12-2", "2026-12-3"), {7}},
+        {"the cancellation removed: the line after it takes its number", sansLigne(journal, annulation),
+         {annulation}},
+        {"the day's first closing's empreinte changed",
+         changerEmpreinte(journal, cloture, 0, premier == '0' ? '1' : '0'), {cloture, cloture + 1}},
+        {"two orders' first lines swapped, far apart", echanger(journal, commande3, commande5),
+         {commande3, commande3 + 1, commande5, commande5 + 1}},
+        {"cut after the day's first closing", premieresLignes(journal, cloture), {}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.alteration);
+        verifierQueTousDeuxDisent(c.journal, c.ruptures);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // ctest lists the tests with --gtest_list_tests alone: only a run needs
+    // the programs.
+    if (argc == 1 && GTEST_FLAG_GET(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s BOUTIQUE BOUTIQUE_COMMANDES\n", argv[0]);
+        return 2;
+    }
+    boutique = fs::absolute(argv[1]).string();
+    comptoir = fs::absolute(argv[2]).string();
     return RUN_ALL_TESTS();
 }
