@@ -3,12 +3,19 @@
 // a journal of 10,000 orders, the lock, a link, a failed write. The exact
 // standard output, standard error, exit status and journal afterwards.
 //
+// Every line a program writes ends with its empreinte: the journals here are
+// written with the placeholder "\t#" in its place, and given their
+// empreintes, apart from the program, by `enchainer` (soutien/chaine.h),
+// before they go in donnee/ and as they are expected afterwards. A few are
+// journals written before the chain, without empreintes.
+//
 // The clock and the time zone are fixed where the output depends on them
 // (retirer writes the time; jour takes today by default): the program runs
 // under faketime (Debian package faketime), frozen at 2026-12-25 11:31:09,
 // with TZ=CET-1, a POSIX time zone that needs no zone files. Those cases are
 // skipped when faketime is missing.
 #include "lanceur.h"
+#include "soutien/chaine.h"
 #include "soutien/fichiers.h"
 
 #include <gtest/gtest.h>
@@ -55,22 +62,60 @@ std::string faketime()
 
 // ---- Journal records, tab-separated as the journal writes them -----------
 
+// Each line ends with the placeholder of its empreinte, "\t#".
+const std::string FIN = std::string("\t") + EMPREINTE_A_CALCULER + "\n";
+
 std::string commande(int n, const char* heure, int client, int lignes, const char* total,
                      const char* deduction, const char* aPayer)
 {
     return "commande\t" + std::to_string(n) + "\t" + heure + "\t" + std::to_string(client) + "\t" +
-           std::to_string(lignes) + "\t" + total + "\t" + deduction + "\t" + aPayer + "\n";
+           std::to_string(lignes) + "\t" + total + "\t" + deduction + "\t" + aPayer + FIN;
 }
 
 std::string ligne(int n, int reference, int quantite, const char* unitaire, const char* prix)
 {
     return "ligne\t" + std::to_string(n) + "\t" + std::to_string(reference) + "\t" +
-           std::to_string(quantite) + "\t" + unitaire + "\t" + prix + "\n";
+           std::to_string(quantite) + "\t" + unitaire + "\t" + prix + FIN;
 }
 
-std::string retrait(int n, const char* heure)
+// `moyen`: how the order was paid; `retirer N` alone records non-precise.
+std::string retrait(int n, const char* heure, const char* moyen = "non-precise")
 {
-    return "retrait\t" + std::to_string(n) + "\t" + heure + "\n";
+    return "retrait\t" + std::to_string(n) + "\t" + heure + "\t" + moyen + FIN;
+}
+
+// `texte` as the counter wrote it before the chain: the placeholder taken
+// off each line's end, and a `retrait` left with its three fields.
+std::string avantLaChaine(const std::string& texte)
+{
+    std::string resultat;
+    std::istringstream lignes(texte);
+    for (std::string l; std::getline(lignes, l);) {
+        const std::string marque = FIN.substr(0, FIN.size() - 1);
+        if (l.size() >= marque.size() && l.compare(l.size() - marque.size(), marque.size(), marque) == 0) {
+            l.resize(l.size() - marque.size());
+            if (l.rfind("retrait\t", 0) == 0) {
+                l.resize(l.rfind('\t')); // the payment way
+            }
+        }
+        resultat += l + (lignes.eof() ? "" : "\n");
+    }
+    return resultat;
+}
+
+// `texte` with each empreinte put back to its placeholder: `enchainer` of it
+// is `texte` itself when every empreinte is the one its chain gives.
+std::string empreintesOtees(const std::string& texte)
+{
+    std::string resultat;
+    std::istringstream lignes(texte);
+    for (std::string l; std::getline(lignes, l);) {
+        if (estChainee(l)) {
+            l.replace(l.size() - 64, 64, EMPREINTE_A_CALCULER);
+        }
+        resultat += l + (lignes.eof() ? "" : "\n");
+    }
+    return resultat;
 }
 
 // The journal of docs/commandes.md: order 1 handed over, order 2 to hand over.
@@ -100,8 +145,10 @@ const std::string BLOC_2 = "\n"
                            "                             À encaisser :           20.00\n";
 const std::string LISTE_EXEMPLE = "Commandes à remettre : 1\n" + BLOC_2;
 
-const std::string USAGE = "Utilisation : boutique-commandes [preparer | jour [AAAA-MM-JJ]]\n"
-                          "              boutique-commandes retirer|prete|annuler|annuler-retrait N\n"
+const std::string USAGE = "Utilisation : boutique-commandes [preparer | verifier | jour [AAAA-MM-JJ]]\n"
+                          "              boutique-commandes cloture [jour|mois|annee]\n"
+                          "              boutique-commandes retirer N [especes|carte|cheque|autre]\n"
+                          "              boutique-commandes prete|annuler|annuler-retrait N\n"
                           "Aide : boutique-commandes --help\n";
 
 // The help as docs/comptoir.md shows it: the block under its heading "The
@@ -196,10 +243,11 @@ protected:
 
     fs::path journal() const { return travail_ / "donnee" / "commandes.txt"; }
 
+    // Writes `contenu`, its placeholders given their empreintes, as the journal.
     void ecrireJournal(const std::string& contenu)
     {
         fs::create_directories(travail_ / "donnee");
-        ecrireFichier(journal(), contenu);
+        ecrireFichier(journal(), enchainer(contenu));
     }
 
     // Runs the counter with `arguments` in the shop folder; with
@@ -253,8 +301,15 @@ void PrintTo(const Cas& cas, std::ostream* os)
     *os << cas.nom;
 }
 
-const std::string ANOMALIES = EXEMPLE + retrait(9, "2026-12-25T11:40:00+01:00") +
-                              retrait(1, "2026-12-25T11:41:00+01:00");
+const std::string ANOMALIES = EXEMPLE + retrait(9, "2026-12-25T11:40:00+01:00", "especes") +
+                              retrait(1, "2026-12-25T11:41:00+01:00", "cheque");
+
+// The day's closing of EXEMPLE: its six lines, orders 1 and 2, order 1
+// handed over (35.00, the way not told).
+const std::string CLOTURE = std::string("cloture\tjour\t1\t2026-12-25T19:00:00+01:00\t1\t6") +
+                            "\t2\t59.90\t4.90\t55.00\t0\t0.00" +        // the orders, none cancelled
+                            "\t1\t0.00\t0.00\t0.00\t0.00\t35.00" +      // the hand-over, by way
+                            "\t59.90" + FIN;                            // the perpetual total
 
 // Order 1's second line lacks its line price; then a line that is no
 // record; order 2 whole; the retrait of order 1, which is not whole.
@@ -274,6 +329,14 @@ const std::string BLOC_2_BIS = "\n"
                                "                             À encaisser :            8.00\n";
 const std::string DOUBLE = anomalie(7, "numéro de commande 2 en double ; chaque retrait du 2 compte pour la plus "
                                        "ancienne encore à remettre.");
+
+// Order 2 chained, then its first line's end made "\r\n" by an editor.
+std::string finDeLigneWindows()
+{
+    std::string texte = enchainer(COMMANDE_2);
+    texte.insert(texte.find('\n'), "\r");
+    return texte;
+}
 
 // Values as a session may compute them: a negative quantity, a deduction
 // beyond the total, and amounts that are not numbers.
@@ -351,6 +414,13 @@ std::vector<Cas> lesCas()
          "Commandes à remettre : 2\n" + BLOC_1 + BLOC_2, "", {}},
         {"ListeSansLesCommandesRetirees", EXEMPLE, {}, 0, LISTE_EXEMPLE, "", {}},
         {"ListeVide", "", {}, 0, "Aucune commande à remettre.\n", "", {}},
+        // A journal written before the chain reads as it did; the chain may
+        // start anywhere in it.
+        {"ListeDUnJournalEcritAvantLaChaine", avantLaChaine(EXEMPLE), {}, 0, LISTE_EXEMPLE, "", {}},
+        {"ListeDUnJournalChaineEnCoursDeRoute", avantLaChaine(COMMANDE_1 + COMMANDE_2) + RETRAIT_1, {}, 0,
+         LISTE_EXEMPLE, "", {}},
+        // A closing is a whole record, of no order.
+        {"ListeAvecUneCloture", EXEMPLE + CLOTURE, {}, 0, LISTE_EXEMPLE, "", {}},
         {"ListeToutRetire", EXEMPLE + retrait(2, HEURE_FIXE_JOURNAL), {}, 0, "Aucune commande à remettre.\n", "", {}},
         {"RetirerAjouteLeRetraitALHeureLocale", EXEMPLE, {"retirer", "2"}, 0,
          "Retrait de la commande n° 2 enregistré : client 2001, à encaisser 20.00.\n", "",
@@ -361,6 +431,13 @@ std::vector<Cas> lesCas()
         {"RetirerTermineDAbordUneLigneCoupee", EXEMPLE + "commande\t3\t2026-12-25T11:4", {"retirer", "2"}, 0,
          "Retrait de la commande n° 2 enregistré : client 2001, à encaisser 20.00.\n", "",
          EXEMPLE + "commande\t3\t2026-12-25T11:4\n" + retrait(2, HEURE_FIXE_JOURNAL), true},
+        // The first line of the chain covers all the journal before it.
+        {"RetirerDansUnJournalEcritAvantLaChaine", avantLaChaine(EXEMPLE), {"retirer", "2"}, 0,
+         "Retrait de la commande n° 2 enregistré : client 2001, à encaisser 20.00.\n", "",
+         avantLaChaine(EXEMPLE) + retrait(2, HEURE_FIXE_JOURNAL), true},
+        {"RetirerApresUneCloture", EXEMPLE + CLOTURE, {"retirer", "2"}, 0,
+         "Retrait de la commande n° 2 enregistré : client 2001, à encaisser 20.00.\n", "",
+         EXEMPLE + CLOTURE + retrait(2, HEURE_FIXE_JOURNAL), true},
         {"RetirerUneCommandeInconnue", EXEMPLE, {"retirer", "3"}, 1, "",
          "Pas de commande n° 3 dans donnee/commandes.txt : aucun retrait enregistré.\n", {}, true},
         {"RetirerUneCommandeDejaRetiree", EXEMPLE, {"retirer", "1"}, 1, "",
@@ -374,6 +451,10 @@ std::vector<Cas> lesCas()
          bilan("2026-12-25", "3", "67.90", "4.90", "63.00", "2"), DOUBLE, {}, true},
         {"JourSansCommande", EXEMPLE, {"jour", "2026-12-24"}, 0, bilan("2026-12-24", "0", "0.00", "0.00", "0.00", "0"),
          "", {}},
+        {"JourDUnJournalEcritAvantLaChaine", avantLaChaine(EXEMPLE), {"jour", "2026-12-25"}, 0,
+         bilan("2026-12-25", "2", "59.90", "4.90", "55.00", "1"), "", {}},
+        {"JourAvecUneCloture", EXEMPLE + CLOTURE, {"jour", "2026-12-25"}, 0,
+         bilan("2026-12-25", "2", "59.90", "4.90", "55.00", "1"), "", {}},
         {"JourValeursNegatives", VALEURS_LIMITES, {"jour", "2026-12-26"}, 0,
          bilan("2026-12-26", "2", "8.75", "20.00", "-11.25", "2"), "", {}},
         {"JourMontantInfini", VALEURS_LIMITES, {"jour", "2026-12-27"}, 0,
@@ -406,11 +487,13 @@ std::vector<Cas> lesCas()
         {"PreparerRienToutRetire", EXEMPLE + retrait(2, HEURE_FIXE_JOURNAL), {"preparer"}, 0, "Rien à préparer.\n", "",
          {}},
         // A prepared order is gathered already, a cancelled one never will be.
-        {"PreparerSansLaCommandePrete", EXEMPLE + "prete\t2\t2026-12-25T11:40:00+01:00\n", {"preparer"}, 0,
+        {"PreparerSansLaCommandePrete", EXEMPLE + "prete\t2\t2026-12-25T11:40:00+01:00" + FIN, {"preparer"}, 0,
          "Rien à préparer.\n", "", {}},
-        {"PreparerSansLaCommandeAnnulee", EXEMPLE + "annulation\t2\t2026-12-25T11:40:00+01:00\t2.41\n",
+        {"PreparerSansLaCommandeAnnulee", EXEMPLE + "annulation\t2\t2026-12-25T11:40:00+01:00\t2.41" + FIN,
          {"preparer"}, 0, "Rien à préparer.\n", "", {}},
         {"PreparerRienJournalVide", "", {"preparer"}, 0, "Rien à préparer.\n", "", {}},
+        {"PreparerAvecUneCloture", EXEMPLE + CLOTURE, {"preparer"}, 0,
+         "À préparer : 1 commande (n° 2)\n" + TITRES_PREPARATION + rangee("310", "1", "2"), "", {}},
         {"PreparerSignaleCommeLaListe", ABIME_AU_MILIEU, {"preparer"}, 0,
          "À préparer : 1 commande (n° 2)\n" + TITRES_PREPARATION + rangee("310", "1", "2"),
          anomalie(1, "commande 1 incomplète (lignes annoncées : 2, trouvées : 1), ignorée.") +
@@ -461,9 +544,7 @@ std::vector<Cas> lesCas()
          "Commandes à remettre : 1\n" + BLOC_2, anomalie(3, "enregistrement abîmé, ignoré."), {}},
         {"LigneTropLongue", std::string(5000, 'x') + "\n" + COMMANDE_2, {}, 0, "Commandes à remettre : 1\n" + BLOC_2,
          anomalie(1, "enregistrement abîmé, ignoré."), {}},
-        {"FinDeLigneWindows", COMMANDE_2.substr(0, COMMANDE_2.find('\n')) + "\r\n" +
-                                  COMMANDE_2.substr(COMMANDE_2.find('\n') + 1),
-         {}, 0, "Aucune commande à remettre.\n",
+        {"FinDeLigneWindows", finDeLigneWindows(), {}, 0, "Aucune commande à remettre.\n",
          anomalie(1, "enregistrement abîmé, ignoré.") + anomalie(2, "enregistrement abîmé, ignoré."), {}},
         {"DerniereLigneEnCoursPasseeSansRien", EXEMPLE + "commande\t3\t2026-12-25T11:4", {}, 0, LISTE_EXEMPLE, "", {}},
         {"CommandeCoupeeParLaFinPasseeSansRien",
@@ -545,7 +626,9 @@ std::vector<Cas> lesCas()
         {"RetirerAuDelaDeLaLimite", {"retirer", "4194304"},
          "numéro de commande invalide : 4194304 (un nombre de 1 à 4194303)"},
         {"RetirerUnNegatifEstUneOption", {"retirer", "-2"}, "option inconnue : -2"},
-        {"RetirerDeuxNumeros", {"retirer", "2", "3"}, "argument en trop : 3"},
+        // A word after the number is the way it was paid.
+        {"RetirerDeuxNumeros", {"retirer", "2", "3"},
+         "moyen de paiement inconnu : 3 (especes, carte, cheque ou autre)"},
         {"JourALaFrancaise", {"jour", "25/12/2026"},
          "date invalide : 25/12/2026 (attendue sous la forme AAAA-MM-JJ)"},
         {"JourHorsCalendrier", {"jour", "2026-02-29"},
@@ -578,7 +661,7 @@ TEST_P(CasDuComptoir, SortiesStatutEtJournal)
     Resultat r = lancer(cas.arguments, cas.horlogeFixe);
     verifier(r, cas.statut, cas.sortie, cas.erreur);
     if (cas.journal) {
-        EXPECT_EQ(lireFichier(journal()), cas.apres.value_or(*cas.journal));
+        EXPECT_EQ(lireFichier(journal()), enchainer(cas.apres.value_or(*cas.journal)));
     } else {
         EXPECT_FALSE(fs::exists(journal())) << "the journal was created";
     }
@@ -618,13 +701,13 @@ TEST_F(Comptoir, UnLienEstSuiviEtLeRetraitVaDansSaCible)
     SANS_FAKETIME_PASSER();
     fs::create_directories(travail_ / "donnee");
     fs::create_directories(travail_ / "commun");
-    ecrireFichier(travail_ / "commun" / "journal.txt", EXEMPLE);
+    ecrireFichier(travail_ / "commun" / "journal.txt", enchainer(EXEMPLE));
     fs::create_symlink("../commun/journal.txt", journal());
     verifier(lancer({}), 0, LISTE_EXEMPLE, "");
     verifier(lancer({"retirer", "2"}, true), 0,
              "Retrait de la commande n° 2 enregistré : client 2001, à encaisser 20.00.\n", "");
     EXPECT_TRUE(fs::is_symlink(journal()));
-    EXPECT_EQ(lireFichier(travail_ / "commun" / "journal.txt"), EXEMPLE + retrait(2, HEURE_FIXE_JOURNAL));
+    EXPECT_EQ(lireFichier(travail_ / "commun" / "journal.txt"), enchainer(EXEMPLE + retrait(2, HEURE_FIXE_JOURNAL)));
 
     // A link to a journal not written yet is a journal with nothing in it.
     fs::remove(journal());
@@ -652,7 +735,7 @@ TEST_F(Comptoir, UneSortieQuiNePrendRienEstUnEchec)
                  "boutique-commandes : écriture impossible sur la sortie standard (No space left "
                  "on device).\n");
     }
-    EXPECT_EQ(lireFichier(journal()), EXEMPLE);
+    EXPECT_EQ(lireFichier(journal()), enchainer(EXEMPLE));
 }
 
 // A record written whose confirmation standard output refuses is done all
@@ -671,14 +754,14 @@ TEST_F(Comptoir, UnRetraitEcritSansConfirmationPossibleLeDitEtNEstPasARefaire)
     verifier(r, 0, "",
              "boutique-commandes : enregistré (le retrait), mais la sortie standard refuse sa "
              "confirmation (No space left on device) : ne le refaites pas.\n");
-    EXPECT_EQ(lireFichier(journal()), EXEMPLE + retrait(2, HEURE_FIXE_JOURNAL));
+    EXPECT_EQ(lireFichier(journal()), enchainer(EXEMPLE + retrait(2, HEURE_FIXE_JOURNAL)));
 }
 
 TEST_F(Comptoir, UneEcritureRateeNeLaisseRienDuRetrait)
 {
     SANS_FAKETIME_PASSER();
     // Room for a few bytes only: the write is cut short, then fails.
-    const std::string avant = EXEMPLE + "commande\t3\t2026-12-25T11:4";
+    const std::string avant = enchainer(EXEMPLE) + "commande\t3\t2026-12-25T11:4";
     ecrireJournal(avant);
     const rlim_t limite = avant.size() + 5;
     Resultat r = lancer({"retirer", "2"}, true, [limite]() {
@@ -713,13 +796,14 @@ TEST_F(Comptoir, RetirerAttendLeVerrouPuisVerifieEtAjouteDansLaMemePrise)
     // it with the rest, once it has the lock.
     const std::string commande3 = commande(3, "2026-12-25T11:31:00+01:00", 1234, 1, "3.00", "0.00", "3.00") +
                                   ligne(3, 101, 2, "1.50", "3.00");
-    EXPECT_EQ(lireFichier(journal()), EXEMPLE) << "written without the lock";
-    ecrireFichier(journal(), EXEMPLE + commande3);
+    EXPECT_EQ(lireFichier(journal()), enchainer(EXEMPLE)) << "written without the lock";
+    ecrireFichier(journal(), enchainer(EXEMPLE + commande3));
     close(dossier);
 
     Resultat r = conclure(p);
     verifier(r, 0, "Retrait de la commande n° 2 enregistré : client 2001, à encaisser 20.00.\n", attente);
-    EXPECT_EQ(lireFichier(journal()), EXEMPLE + commande3 + retrait(2, HEURE_FIXE_JOURNAL));
+    // The retrait chains on the order's last line, read under the lock.
+    EXPECT_EQ(lireFichier(journal()), enchainer(EXEMPLE + commande3 + retrait(2, HEURE_FIXE_JOURNAL)));
 }
 
 TEST_F(Comptoir, DesComptoirsEnMemeTempsNePerdentRien)
@@ -733,6 +817,7 @@ TEST_F(Comptoir, DesComptoirsEnMemeTempsNePerdentRien)
                  ligne(i, 100 + i, 1, "2.00", "2.00");
     }
     ecrireJournal(avant);
+    const std::string ecrit = enchainer(avant);
     std::vector<std::unique_ptr<lanceur::Processus>> comptoirs;
     for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 1, 1, 1, 1}) {
         comptoirs.push_back(std::make_unique<lanceur::Processus>());
@@ -754,11 +839,13 @@ TEST_F(Comptoir, DesComptoirsEnMemeTempsNePerdentRien)
     }
     EXPECT_EQ(remis, 8);
     EXPECT_EQ(refuses, 4);
-    // Each order's retrait once, each record whole, in some order.
+    // Each order's retrait once, each record whole, in some order, each
+    // chained on the line before it.
     const std::string apres = lireFichier(journal());
-    ASSERT_EQ(apres.compare(0, avant.size(), avant), 0);
+    ASSERT_EQ(apres.compare(0, ecrit.size(), ecrit), 0);
+    EXPECT_EQ(enchainer(empreintesOtees(apres)), apres) << "an empreinte is not the one the chain gives";
     std::vector<std::string> ajoutees;
-    std::istringstream reste(apres.substr(avant.size()));
+    std::istringstream reste(empreintesOtees(apres.substr(ecrit.size())));
     for (std::string l; std::getline(reste, l);) {
         ajoutees.push_back(l + "\n");
     }
@@ -768,7 +855,7 @@ TEST_F(Comptoir, DesComptoirsEnMemeTempsNePerdentRien)
         attendues.push_back(retrait(i, HEURE_FIXE_JOURNAL));
     }
     EXPECT_EQ(ajoutees, attendues);
-    EXPECT_EQ(apres.size(), avant.size() + 8 * retrait(1, HEURE_FIXE_JOURNAL).size());
+    EXPECT_EQ(apres.size(), ecrit.size() + 8 * enchainer(retrait(1, HEURE_FIXE_JOURNAL)).size());
     verifier(lancer({}), 0, "Aucune commande à remettre.\n", "");
 }
 
@@ -863,20 +950,21 @@ TEST_F(Comptoir, UnJournalDeDixMilleCommandes)
 {
     const Grand g = grandJournal();
     ecrireJournal(g.journal);
+    const std::string ecrit = enchainer(g.journal);
     std::string liste = "Commandes à remettre : 10\n";
     for (const std::string& bloc : g.blocs) {
         liste += bloc;
     }
     verifier(lancer({}), 0, liste, "");
     verifier(lancer({"jour", "2026-12-03"}), 0, g.bilan3, "");
-    EXPECT_EQ(lireFichier(journal()), g.journal);
+    EXPECT_EQ(lireFichier(journal()), ecrit);
 
     if (faketime().empty()) {
         GTEST_SKIP() << "faketime is missing (Debian package faketime): retirer is not run";
     }
     verifier(lancer({"retirer", "5000"}, true), 0,
              "Retrait de la commande n° 5000 enregistré : client 1000, à encaisser " + g.aPayer[4] + ".\n", "");
-    EXPECT_EQ(lireFichier(journal()), g.journal + retrait(5000, HEURE_FIXE_JOURNAL));
+    EXPECT_EQ(lireFichier(journal()), enchainer(g.journal + retrait(5000, HEURE_FIXE_JOURNAL)));
     liste = "Commandes à remettre : 9\n";
     for (int k = 0; k < 10; ++k) {
         liste += k == 4 ? "" : g.blocs[k];

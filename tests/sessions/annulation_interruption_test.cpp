@@ -34,29 +34,21 @@ constexpr int MANCHES = 300;
 
 const std::string HEURE = "2026-12-25T10:00:00+01:00";
 
-// A `commande` record with its ninth field, what its checkout's save changed
-// in the kitty.
-std::string commande9(int n, int client, int lignes, const std::string& total,
-                      const std::string& deduction, const std::string& aPayer,
-                      const std::string& cagnotte)
-{
-    std::string r = commande(n, HEURE, client, lignes, total, deduction, aPayer);
-    r.insert(r.size() - 1, "\t" + cagnotte);
-    return r;
-}
-
 // Three orders of the sample shop, the second prepared. What each checkout
 // changed in the kitty is its credit (10 % of its lines) less its deduction:
 //   1: client 1234, 10 x 1.50 = 15.00, no deduction: +1.50;
 //   2: client 2001, 2 x 10.00 = 20.00, 3.00 taken from the kitty: 2.00 - 3.00 = -1.00;
 //   3: client 3105 (suspended: no matter), 1 x 24.90: +2.49.
 // The client file holds the kitties after them (the sample shop's).
-const std::string JOURNAL = commande9(1, 1234, 1, "15.00", "0.00", "15.00", "1.50") +
-                            ligne(1, 101, 10, "1.50", "15.00") +
-                            commande9(2, 2001, 1, "20.00", "3.00", "17.00", "-1.00") +
-                            ligne(2, 205, 2, "10.00", "20.00") + "prete\t2\t" + HEURE + "\n" +
-                            commande9(3, 3105, 1, "24.90", "0.00", "24.90", "2.49") +
-                            ligne(3, 310, 1, "24.90", "24.90");
+// ENREGISTREMENTS has the placeholders of the empreintes; JOURNAL, the
+// journal written in donnee/, the empreintes themselves.
+const std::string ENREGISTREMENTS = commande9(1, HEURE, 1234, 1, "15.00", "0.00", "15.00", "1.50") +
+                                    ligne(1, 101, 10, "1.50", "15.00") +
+                                    commande9(2, HEURE, 2001, 1, "20.00", "3.00", "17.00", "-1.00") +
+                                    ligne(2, 205, 2, "10.00", "20.00") + prete(2, HEURE) +
+                                    commande9(3, HEURE, 3105, 1, "24.90", "0.00", "24.90", "2.49") +
+                                    ligne(3, 310, 1, "24.90", "24.90");
+const std::string JOURNAL = enchainer(ENREGISTREMENTS);
 
 // For each order: its client, the correction its cancellation records, the
 // kitty before and after as the counter says them, and the client file once
@@ -75,16 +67,18 @@ const Cas CAS[] = {
     {3, 3105, "-2.49", "45.10", "42.61", "1234 20.00 0\n2001 3.30 0\n3105 42.61 1\n4007 0.00 0\n"},
 };
 
-// True when `texte` is one whole `annulation` record of order `n` with
-// `correction`, its line end included.
-bool annulationEntiere(const std::string& texte, int n, const std::string& correction)
+// True when `journal` is JOURNAL followed by one whole `annulation` record
+// of order `n` with `correction`, its empreinte and line end included.
+bool annulationEntiere(const std::string& journal, int n, const std::string& correction)
 {
-    const sessions::JournalLu j = sessions::lireJournal(texte);
+    if (journal.compare(0, JOURNAL.size(), JOURNAL) != 0) {
+        return false;
+    }
+    const sessions::JournalLu j = sessions::lireJournal(journal.substr(JOURNAL.size()));
     return j.defauts.empty() && j.commandes.empty() && j.evenements.size() == 1 &&
            j.evenements[0].sorte == "annulation" && j.evenements[0].numero == n &&
            j.evenements[0].correction == correction &&
-           texte == "annulation\t" + std::to_string(n) + "\t" + j.evenements[0].heure + "\t" +
-                        correction + "\n";
+           journal == enchainer(ENREGISTREMENTS + annulation(n, j.evenements[0].heure, correction));
 }
 
 // The files of donnee/ but the shop's four, each but the new file that a
@@ -151,8 +145,7 @@ TEST(AnnulationsInterrompues, UneCagnotteNEstJamaisCorrigeeDeuxFoisNiSansSonAnnu
         ASSERT_EQ(apresTue.substr(0, JOURNAL.size()), JOURNAL) << "an earlier record was harmed";
         const bool annulee = apresTue.size() > JOURNAL.size();
         if (annulee) {
-            ASSERT_TRUE(annulationEntiere(apresTue.substr(JOURNAL.size()), cas.numero, cas.correction))
-                << apresTue;
+            ASSERT_TRUE(annulationEntiere(apresTue, cas.numero, cas.correction)) << apresTue;
         }
         const bool corrigee = clientsApresTue == cas.clientsCorriges;
         ASSERT_TRUE(corrigee || clientsApresTue == CLIENTS) << clientsApresTue;
@@ -172,8 +165,7 @@ TEST(AnnulationsInterrompues, UneCagnotteNEstJamaisCorrigeeDeuxFoisNiSansSonAnnu
                                           " à " + cas.apres + " (" + cas.correction + ").\n");
             EXPECT_EQ(reprise.erreur, "");
             EXPECT_EQ(apres.substr(0, JOURNAL.size()), JOURNAL);
-            EXPECT_TRUE(annulationEntiere(apres.substr(JOURNAL.size()), cas.numero, cas.correction))
-                << apres;
+            EXPECT_TRUE(annulationEntiere(apres, cas.numero, cas.correction)) << apres;
             EXPECT_EQ(lireFichier(clientsFichier), cas.clientsCorriges);
         } else {
             (corrigee ? corrigees : sansCorrection) += 1;
@@ -184,9 +176,12 @@ TEST(AnnulationsInterrompues, UneCagnotteNEstJamaisCorrigeeDeuxFoisNiSansSonAnnu
             EXPECT_EQ(apres, apresTue);
             EXPECT_EQ(lireFichier(clientsFichier), clientsApresTue);
         }
-        // Whole to the end, the one annulation included.
+        // Whole to the end, the one annulation included, and every line
+        // chained.
         const sessions::JournalLu j = sessions::lireJournal(apres);
         EXPECT_TRUE(j.defauts.empty()) << apres;
+        EXPECT_EQ(j.sansEmpreinte, std::vector<std::size_t>{}) << apres;
+        EXPECT_EQ(j.ruptures, std::vector<std::size_t>{}) << apres;
         EXPECT_EQ(j.commandes.size(), 3u);
         EXPECT_EQ(std::count_if(j.evenements.begin(), j.evenements.end(),
                                 [](const sessions::EvenementLu& e) { return e.sorte == "annulation"; }),

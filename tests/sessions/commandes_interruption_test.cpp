@@ -2,8 +2,12 @@
 // with the order journal on: the journal always keeps every earlier record
 // byte for byte, holds the session's order whole or not at all (a part of it
 // never reads as whole), and a later session's order takes the next number:
-// no number is ever used twice.
+// no number is ever used twice. The journal starts with an order written
+// before the chain; every line written since carries its empreinte, and the
+// chain holds over whatever a killed session left.
+#include "releve_journal.h"
 #include "session.h"
+#include "soutien/chaine.h"
 #include "soutien/fichiers.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +30,12 @@ namespace {
 constexpr int ESSAIS = 40;
 constexpr int LIGNES = 40; // cart lines of each order: a write of several pages
 
-std::vector<std::string> champs(const std::string& ligne)
+// The fields of a line, its empreinte left out when it has one.
+std::vector<std::string> champs(std::string ligne)
 {
+    if (estChainee(ligne)) {
+        ligne.resize(ligne.size() - 65);
+    }
     std::vector<std::string> c;
     std::size_t debut = 0;
     for (;;) {
@@ -112,6 +120,7 @@ TEST(CommandesInterrompues, UneCommandeEstEntiereOuAbsenteEtSonNumeroNeSertQuUne
         fs::create_directory(travail / "donnee");
         std::ofstream(travail / "donnee/articles.txt") << "\t 101\t  0.01\t 0.01\t 1.50\n";
         std::ofstream(travail / "donnee/client.txt") << "1234 20.00 0\n";
+        // Order 1, written before the chain: no empreinte.
         const std::string avant = "commande\t1\t2026-12-25T10:00:00+01:00\t1234\t1\t1.50\t0.00\t1.50\n"
                                   "ligne\t1\t101\t1\t1.50\t1.50\n";
         std::ofstream(travail / "donnee/commandes.txt") << avant;
@@ -142,6 +151,9 @@ TEST(CommandesInterrompues, UneCommandeEstEntiereOuAbsenteEtSonNumeroNeSertQuUne
         ASSERT_EQ(apres.substr(0, apresTuee.size()), apresTuee);
         Releve fini = relever(apres);
         EXPECT_TRUE(fini.correct) << apres;
+        const JournalLu lu = lireJournal(apres);
+        EXPECT_EQ(lu.ruptures, std::vector<std::size_t>{}) << apres;
+        EXPECT_EQ(lu.sansEmpreinte, (std::vector<std::size_t>{1, 2})) << apres;
         std::set<int> vus;
         for (const std::vector<int>* l : {&fini.entieres, &fini.incompletes}) {
             for (int n : *l) {

@@ -21,10 +21,11 @@
 // The order journal is on (an empty donnee/commandes.txt at the start): each
 // client session that quits with a cart of at least one line is told the
 // number of its order, and at the end the journal holds every record whole,
-// the orders numbered 1, 2, 3, ... in file order, and each session's order
-// once, with its client, its lines as it typed them, the amounts as the cart
-// computes them in float, no deduction, the total to pay, and as what its
-// checkout changed in the kitty its credit to the cent. A session that
+// each line chained on the one before it, the orders numbered 1, 2, 3, ...
+// in file order, and each session's order once, with its client, its lines
+// as it typed them, the amounts as the cart computes them in float, no
+// deduction, the total to pay, and as what its checkout changed in the
+// kitty its credit to the cent. A session that
 // quits with an empty cart, or that does not quit, is told no number and
 // leaves no order.
 //
@@ -909,8 +910,10 @@ using Faute = std::function<void(const std::string&)>;
 
 // The journal against the orders the sessions were told (`annoncees`, by
 // number) and the carts of sessions killed before they were told one
-// (`tuees`): numbered 1, 2, 3, ... in file order, every record whole, each
-// announced order whole with what its session typed, and no other order.
+// (`tuees`): numbered 1, 2, 3, ... in file order, every record whole and
+// chained on the line before it (its empreinte as the chain's rule gives
+// it), each announced order whole with what its session typed, and no other
+// order.
 // No session is killed on purpose: one killed at a deadline is a fault of
 // its own, and may have left its order whole, cut short or absent; a cut
 // one is then only noted, a whole one must be that session's.
@@ -927,6 +930,14 @@ void verifierCommandes(const JournalLu& journal, const std::map<int, CommandeAtt
     }
     for (const std::string& defaut : journal.defauts) {
         (tuees.empty() ? faute : note)("journal, " + defaut);
+    }
+    for (std::size_t ligne : journal.sansEmpreinte) {
+        (tuees.empty() ? faute : note)("journal, line " + std::to_string(ligne) +
+                                       ": a record without its empreinte");
+    }
+    for (std::size_t ligne : journal.ruptures) {
+        faute("journal, line " + std::to_string(ligne) +
+              ": its empreinte is not the one the chain gives it");
     }
     std::set<int> entieres;
     for (const CommandeLue& c : journal.commandes) {
@@ -1018,6 +1029,7 @@ std::string joindre(const std::vector<std::string>& mots)
 //   handed over only when to hand over, a hand-over undone only after one,
 //   cancelled only when not handed over, or again once its correction
 //   failed; never cancelled twice without a `correction-echouee` between);
+// - each `retrait` paid `non-precise`, as `retirer N` alone records it;
 // - as many records of a kind for an order as the runs that went ahead and
 //   write it (a `correction-echouee` for none: no save fails here), each
 //   confirmation as the order and the records have it (the client and the
@@ -1050,6 +1062,10 @@ void verifierVie(const JournalLu& journal, const std::vector<Passage>& passages,
     for (const EvenementLu& e : journal.evenements) {
         const std::string ou = "journal, line " + std::to_string(e.ligne) + ": a " + e.sorte +
                                " of order " + std::to_string(e.numero);
+        // The counters run `retirer N` alone: the way it was paid is not told.
+        if (e.sorte == "retrait" && e.moyen != "non-precise") {
+            faute(ou + " paid \"" + e.moyen + "\", where retirer was told no way");
+        }
         const auto c = commandes.find(e.numero);
         if (c == commandes.end() || c->second->ligne > e.ligne) {
             faute(ou + ", with no whole order of that number before it");

@@ -74,14 +74,14 @@ struct Boutique {
 
 // ---- A torn last line -----------------------------------------------------
 
-// Orders 1 to 12, whole; client 1000 + N, 2.00 each.
+// Orders 1 to 12, whole and chained; client 1000 + N, 2.00 each.
 std::string douzeCommandes()
 {
     std::string texte;
     for (int n = 1; n <= 12; ++n) {
         texte += commandeSimple(n, HEURE, 1000 + n, "2.00");
     }
-    return texte;
+    return enchainer(texte);
 }
 
 struct Dechirure {
@@ -99,7 +99,7 @@ class DerniereLigneDechiree : public testing::TestWithParam<Dechirure> {};
 
 // A checkout killed ten bytes into writing order 13 leaves "commande\t1":
 // that 1 is no number (no tab follows it). The next order is 13, and order 2
-// stays the only order 2.
+// stays the only order 2; the next records chain over the fragment.
 TEST_P(DerniereLigneDechiree, LaCaisseNumeroteApresLaDerniereCommandeEtRetirerDeuxNeVoitQuUneCommande)
 {
     Boutique b;
@@ -118,14 +118,19 @@ TEST_P(DerniereLigneDechiree, LaCaisseNumeroteApresLaDerniereCommandeEtRetirerDe
     ASSERT_EQ(ajoute.commandes.size(), 1u);
     EXPECT_EQ(ajoute.commandes[0].numero, 13);
     EXPECT_EQ(ajoute.commandes[0].client, "1234");
+    EXPECT_EQ(ajoute.sansEmpreinte, std::vector<std::size_t>{});
+    EXPECT_EQ(sessions::lireJournal(apres).ruptures, std::vector<std::size_t>{}) << apres;
 
     const Resultat r = lancerComptoir(b.travail, {"retirer", "2"});
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.sortie, "Retrait de la commande n° 2 enregistré : client 1002, à encaisser 2.00.\n");
     EXPECT_EQ(r.erreur.find("double"), std::string::npos) << r.erreur;
-    const sessions::JournalLu j = sessions::lireJournal(lireFichier(b.journal));
+    const std::string journal = lireFichier(b.journal);
+    const sessions::JournalLu j = sessions::lireJournal(journal);
     ASSERT_EQ(j.retraits.size(), 1u);
     EXPECT_EQ(j.retraits[0].numero, 2);
+    EXPECT_EQ(j.retraits[0].moyen, "non-precise");
+    EXPECT_EQ(j.ruptures, std::vector<std::size_t>{}) << journal;
     int deux = 0;
     for (int n : j.numeros) {
         deux += n == 2;
@@ -168,7 +173,7 @@ TEST(Journal, LeBilanDuJourCompteLesCommandesQueLaListeMontre)
                                                  "numéros en double : commande ignorée.");
         }
     }
-    ecrireFichier(b.journal, texte);
+    ecrireFichier(b.journal, enchainer(texte));
     {
         SCOPED_TRACE("la liste");
         verifier(lancerComptoir(b.travail, {}), 0, liste, anomalies);
@@ -178,7 +183,7 @@ TEST(Journal, LeBilanDuJourCompteLesCommandesQueLaListeMontre)
         verifier(lancerComptoir(b.travail, {"jour", "2026-12-25"}), 0,
                  bilan("2026-12-25", "201", "301.00", "0.00", "301.00", "201"), anomalies);
     }
-    EXPECT_EQ(lireFichier(b.journal), texte);
+    EXPECT_EQ(lireFichier(b.journal), enchainer(texte));
 }
 
 // ---- Links --------------------------------------------------------------
@@ -304,11 +309,12 @@ INSTANTIATE_TEST_SUITE_P(Journal, JournalFichierDeDonnees,
 
 // ---- The counter's stack ------------------------------------------------
 
-// Order 1 handed over, order 2 to hand over (docs/comptoir.md).
-const std::string EXEMPLE = commande(1, "2026-12-25T11:02:03+01:00", 1234, 2, "35.00", "0.00", "35.00") +
-                            ligne(1, 101, 10, "1.50", "15.00") + ligne(1, 205, 2, "10.00", "20.00") +
-                            commande(2, "2026-12-25T11:20:41+01:00", 2001, 1, "24.90", "4.90", "20.00") +
-                            ligne(2, 310, 1, "24.90", "24.90") + "retrait\t1\t2026-12-25T11:31:09+01:00\n";
+// Order 1 handed over, order 2 to hand over (docs/comptoir.md), chained.
+const std::string EXEMPLE =
+    enchainer(commande(1, "2026-12-25T11:02:03+01:00", 1234, 2, "35.00", "0.00", "35.00") +
+              ligne(1, 101, 10, "1.50", "15.00") + ligne(1, 205, 2, "10.00", "20.00") +
+              commande(2, "2026-12-25T11:20:41+01:00", 2001, 1, "24.90", "4.90", "20.00") +
+              ligne(2, 310, 1, "24.90", "24.90") + retrait(1, "2026-12-25T11:31:09+01:00", "carte"));
 
 const std::string LISTE_EXEMPLE = "Commandes à remettre : 1\n"
                                   "\n"
@@ -347,9 +353,15 @@ TEST(Journal, LeComptoirTientDansUnePileDUnMio)
         SCOPED_TRACE(c.arguments.empty() ? "la liste" : c.arguments[0]);
         verifier(lancerComptoir(b.travail, c.arguments, pileLimitee), 0, c.sortie, "");
     }
-    const sessions::JournalLu j = sessions::lireJournal(lireFichier(b.journal));
+    const std::string journal = lireFichier(b.journal);
+    ASSERT_EQ(journal.compare(0, EXEMPLE.size(), EXEMPLE), 0) << journal;
+    const sessions::JournalLu j = sessions::lireJournal(journal);
     ASSERT_EQ(j.retraits.size(), 2u);
+    EXPECT_EQ(j.retraits[0].moyen, "carte");
     EXPECT_EQ(j.retraits[1].numero, 2);
+    EXPECT_EQ(j.retraits[1].moyen, "non-precise");
+    EXPECT_EQ(j.sansEmpreinte, std::vector<std::size_t>{});
+    EXPECT_EQ(j.ruptures, std::vector<std::size_t>{}) << journal;
 }
 
 // ---- A local time the journal cannot write --------------------------------

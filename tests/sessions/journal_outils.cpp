@@ -50,25 +50,94 @@ void preparerBoutique(const fs::path& boutiqueDossier)
     fs::permissions(boutiqueDossier / "donnee/mdp.txt", fs::perms::owner_read | fs::perms::owner_write);
 }
 
+namespace {
+
+// One record's line: its fields, one tab between, the placeholder of its
+// empreinte and the line end.
+std::string enregistrement(const std::vector<std::string>& champs)
+{
+    std::string r;
+    for (const std::string& c : champs) {
+        r += c + "\t";
+    }
+    return r + EMPREINTE_A_CALCULER + "\n";
+}
+
+} // namespace
+
 std::string commande(int n, const std::string& heure, int client, int lignes,
                      const std::string& total, const std::string& deduction,
                      const std::string& aPayer)
 {
-    return "commande\t" + std::to_string(n) + "\t" + heure + "\t" + std::to_string(client) + "\t" +
-           std::to_string(lignes) + "\t" + total + "\t" + deduction + "\t" + aPayer + "\n";
+    return enregistrement({"commande", std::to_string(n), heure, std::to_string(client),
+                           std::to_string(lignes), total, deduction, aPayer});
+}
+
+std::string commande9(int n, const std::string& heure, int client, int lignes,
+                      const std::string& total, const std::string& deduction,
+                      const std::string& aPayer, const std::string& cagnotte)
+{
+    return enregistrement({"commande", std::to_string(n), heure, std::to_string(client),
+                           std::to_string(lignes), total, deduction, aPayer, cagnotte});
 }
 
 std::string ligne(int n, int reference, int quantite, const std::string& unitaire,
                   const std::string& prix)
 {
-    return "ligne\t" + std::to_string(n) + "\t" + std::to_string(reference) + "\t" +
-           std::to_string(quantite) + "\t" + unitaire + "\t" + prix + "\n";
+    return enregistrement({"ligne", std::to_string(n), std::to_string(reference),
+                           std::to_string(quantite), unitaire, prix});
+}
+
+std::string retrait(int n, const std::string& heure, const std::string& moyen)
+{
+    return enregistrement({"retrait", std::to_string(n), heure, moyen});
+}
+
+std::string prete(int n, const std::string& heure)
+{
+    return enregistrement({"prete", std::to_string(n), heure});
+}
+
+std::string annulation(int n, const std::string& heure, const std::string& correction)
+{
+    return enregistrement({"annulation", std::to_string(n), heure, correction});
+}
+
+std::string correctionEchouee(int n, const std::string& heure)
+{
+    return enregistrement({"correction-echouee", std::to_string(n), heure});
+}
+
+std::string annulationRetrait(int n, const std::string& heure)
+{
+    return enregistrement({"annulation-retrait", std::to_string(n), heure});
 }
 
 std::string commandeSimple(int n, const std::string& heure, int client, const std::string& montant)
 {
     return commande(n, heure, client, 1, montant, "0.00", montant) +
            ligne(n, 101, 1, montant, montant);
+}
+
+std::string avantLaChaine(const std::string& texte)
+{
+    const std::string marque = std::string("\t") + EMPREINTE_A_CALCULER;
+    std::string resultat;
+    std::size_t debut = 0;
+    while (debut < texte.size()) {
+        std::size_t fin = texte.find('\n', debut);
+        const bool terminee = fin != std::string::npos;
+        std::string l = texte.substr(debut, terminee ? fin - debut : std::string::npos);
+        if (l.size() >= marque.size() && l.compare(l.size() - marque.size(), marque.size(), marque) == 0) {
+            l.resize(l.size() - marque.size());
+            if (l.rfind("retrait\t", 0) == 0) {
+                l.resize(l.rfind('\t')); // the payment way
+            }
+        }
+        resultat += l + (terminee ? "\n" : "");
+        debut = terminee ? fin + 1 : texte.size();
+    }
+    return resultat;
 }
 
 int numeroAnnonce(const std::string& sortie)

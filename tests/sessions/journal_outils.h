@@ -1,8 +1,10 @@
 // What the journal tests share: the two programs, scratch shop folders, the
-// journal's records as its grammar writes them (docs/commandes.md), and the
-// counter run to its end with what it wrote.
+// journal's records as its grammar writes them (docs/commandes.md), each
+// line with its empreinte to come, and the counter run to its end with what
+// it wrote.
 #pragma once
 
+#include "soutien/chaine.h"
 #include "soutien/fichiers.h"
 
 #include "lanceur.h"
@@ -52,15 +54,32 @@ private:
 void preparerBoutique(const std::filesystem::path& boutique);
 
 
-// The records, each with its line end.
+// The records as the programs write them, each with its line end. Each
+// line ends with the placeholder "\t#" for its empreinte (soutien/chaine.h):
+// a journal of them is written, and expected, through `enchainer`.
+// `commande` has the eight fields of an order written before the journal
+// recorded the kitty's change; `commande9` the ninth, that change.
 std::string commande(int n, const std::string& heure, int client, int lignes,
                      const std::string& total, const std::string& deduction,
                      const std::string& aPayer);
+std::string commande9(int n, const std::string& heure, int client, int lignes,
+                      const std::string& total, const std::string& deduction,
+                      const std::string& aPayer, const std::string& cagnotte);
 std::string ligne(int n, int reference, int quantite, const std::string& unitaire,
                   const std::string& prix);
+// `moyen`: how the order was paid, as `retirer N` alone records it by default.
+std::string retrait(int n, const std::string& heure, const std::string& moyen = "non-precise");
+std::string prete(int n, const std::string& heure);
+std::string annulation(int n, const std::string& heure, const std::string& correction);
+std::string correctionEchouee(int n, const std::string& heure);
+std::string annulationRetrait(int n, const std::string& heure);
 
 // An order of one line of `montant` (reference 101, quantity 1), no deduction.
 std::string commandeSimple(int n, const std::string& heure, int client, const std::string& montant);
+
+// `texte` as the programs wrote it before the chain: the placeholder taken
+// off each line's end, and a `retrait` left with its three fields.
+std::string avantLaChaine(const std::string& texte);
 
 // The number in "Commande n° N enregistrée : donnez ce numéro au retrait.",
 // the line a checkout ends with; -1 when the output has no such line.

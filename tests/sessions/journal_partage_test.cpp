@@ -60,11 +60,14 @@ std::vector<int> passerEnCaisse(const std::string& programme, const std::vector<
 }
 
 // The journal holds every number told, once each, as a whole order of the
-// checkout ACHAT, and nothing that is not whole.
+// checkout ACHAT, and nothing that is not whole; each line chained on the
+// one before it, whichever checkout wrote it.
 void verifierCommandesAnnoncees(const std::string& texte, std::vector<int> annonces)
 {
     const sessions::JournalLu j = sessions::lireJournal(texte);
     EXPECT_EQ(j.defauts, std::vector<std::string>{}) << "records not whole in the journal";
+    EXPECT_EQ(j.sansEmpreinte, std::vector<std::size_t>{}) << "records without their empreinte";
+    EXPECT_EQ(j.ruptures, std::vector<std::size_t>{}) << "lines whose empreinte breaks the chain";
     std::sort(annonces.begin(), annonces.end());
     std::vector<int> repetes;
     for (std::size_t i = 1; i < annonces.size(); ++i) {
@@ -170,7 +173,7 @@ bool aUneLigne(const std::string& texte, const std::string& debut, const std::st
 }
 
 // A journal long enough that a counter takes a while to read it: the time
-// between its check and its append.
+// between its check and its append. Chained.
 constexpr int COMMANDES_LUES = 4000;
 
 std::string longJournal()
@@ -179,7 +182,31 @@ std::string longJournal()
     for (int n = 1; n <= COMMANDES_LUES; ++n) {
         texte += commandeSimple(n, "2026-12-25T10:00:00+01:00", 1000 + n % 1000, "2.00");
     }
-    return texte;
+    return enchainer(texte);
+}
+
+// The retrait records appended to `avant` in `apres` are whole, each one
+// chained on the line before it, and are those of orders 1 to `retraits`,
+// once each, in some order.
+void verifierRetraitsAjoutes(const std::string& avant, const std::string& apres, int retraits)
+{
+    ASSERT_EQ(apres.compare(0, avant.size(), avant), 0) << "the orders were overwritten";
+    const sessions::JournalLu j = sessions::lireJournal(apres.substr(avant.size()));
+    EXPECT_EQ(j.defauts, std::vector<std::string>{});
+    EXPECT_EQ(j.sansEmpreinte, std::vector<std::size_t>{});
+    EXPECT_EQ(sessions::lireJournal(apres).ruptures, std::vector<std::size_t>{})
+        << "lines whose empreinte breaks the chain";
+    std::vector<int> retires;
+    for (const sessions::RetraitLu& r : j.retraits) {
+        retires.push_back(r.numero);
+        EXPECT_EQ(r.moyen, "non-precise") << "the retrait of order " << r.numero;
+    }
+    std::sort(retires.begin(), retires.end());
+    std::vector<int> attendus;
+    for (int n = 1; n <= retraits; ++n) {
+        attendus.push_back(n);
+    }
+    EXPECT_EQ(retires, attendus) << "the retrait records after the orders";
 }
 
 std::string enregistre(int n)
@@ -234,20 +261,7 @@ TEST(JournalPartage, SansVerrouDeuxComptoirsPourLaMemeCommandeUnSeulLaRemet)
         EXPECT_EQ(enregistres[n], 1) << "counters that said they recorded the hand-over of order " << n;
     }
     EXPECT_EQ(total, RETRAITS);
-    const std::string apres = lireFichier(b.journal());
-    ASSERT_EQ(apres.compare(0, avant.size(), avant), 0) << "the orders were overwritten";
-    const sessions::JournalLu j = sessions::lireJournal(apres.substr(avant.size()));
-    EXPECT_EQ(j.defauts, std::vector<std::string>{});
-    std::vector<int> retires;
-    for (const sessions::RetraitLu& r : j.retraits) {
-        retires.push_back(r.numero);
-    }
-    std::sort(retires.begin(), retires.end());
-    std::vector<int> attendus;
-    for (int n = 1; n <= RETRAITS; ++n) {
-        attendus.push_back(n);
-    }
-    EXPECT_EQ(retires, attendus) << "the retrait records after the orders";
+    verifierRetraitsAjoutes(avant, lireFichier(b.journal()), RETRAITS);
 }
 
 // Two shop folders whose donnee/commandes.txt are one file (a hard link):
@@ -306,20 +320,7 @@ TEST(JournalPartage, DesComptoirsDeDeuxBoutiquesParUnLienDurNePerdentAucunRetrai
         EXPECT_EQ(r.statut, 0) << r.erreur;
         EXPECT_EQ(r.sortie, enregistre(n));
     }
-    const std::string apres = lireFichier(d.b / "donnee/commandes.txt");
-    ASSERT_EQ(apres.compare(0, avant.size(), avant), 0) << "the orders were overwritten";
-    const sessions::JournalLu j = sessions::lireJournal(apres.substr(avant.size()));
-    EXPECT_EQ(j.defauts, std::vector<std::string>{});
-    std::vector<int> retires;
-    for (const sessions::RetraitLu& r : j.retraits) {
-        retires.push_back(r.numero);
-    }
-    std::sort(retires.begin(), retires.end());
-    std::vector<int> attendus;
-    for (int n = 1; n <= RETRAITS_LIEN; ++n) {
-        attendus.push_back(n);
-    }
-    EXPECT_EQ(retires, attendus) << "the retrait records after the orders";
+    verifierRetraitsAjoutes(avant, lireFichier(d.b / "donnee/commandes.txt"), RETRAITS_LIEN);
 }
 
 } // namespace

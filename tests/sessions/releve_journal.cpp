@@ -1,5 +1,7 @@
 #include "releve_journal.h"
 
+#include "soutien/chaine.h"
+
 #include <climits>
 
 namespace sessions {
@@ -18,6 +20,12 @@ std::vector<std::string> champs(const std::string& ligne)
         }
         debut = tab + 1;
     }
+}
+
+// The fields of a record's line, its empreinte left out when it has one.
+std::vector<std::string> champsSansEmpreinte(const std::string& ligne)
+{
+    return champs(estChainee(ligne) ? ligne.substr(0, ligne.size() - 65) : ligne);
 }
 
 bool chiffre(char c)
@@ -109,13 +117,21 @@ bool ligneEntiere(const std::vector<std::string>& c, const std::string& numero)
            entierValide(c[3]) && montantValide(c[4]) && montantValide(c[5]);
 }
 
+// How a hand-over was paid, as `retirer` writes it.
+bool moyenValide(const std::string& t)
+{
+    return t == "especes" || t == "carte" || t == "cheque" || t == "autre" || t == "non-precise";
+}
+
+// Three fields, or four with the way it was paid.
 bool retraitEntier(const std::vector<std::string>& c)
 {
-    return c.size() == 3 && c[0] == "retrait" && numeroValide(c[1]) && heureValide(c[2]);
+    return (c.size() == 3 || (c.size() == 4 && moyenValide(c[3]))) && c[0] == "retrait" &&
+           numeroValide(c[1]) && heureValide(c[2]);
 }
 
 // A whole record of an order's life: its kind, number and time, and for an
-// `annulation` its correction.
+// `annulation` its correction, for a `retrait` the way it was paid.
 bool evenementEntier(const std::vector<std::string>& c)
 {
     if (c.size() < 3 || !numeroValide(c[1]) || !heureValide(c[2])) {
@@ -124,8 +140,63 @@ bool evenementEntier(const std::vector<std::string>& c)
     if (c[0] == "annulation") {
         return c.size() == 4 && montantValide(c[3]) && c[3].find_first_of("in") == std::string::npos;
     }
-    return c.size() == 3 && (c[0] == "retrait" || c[0] == "prete" ||
-                             c[0] == "correction-echouee" || c[0] == "annulation-retrait");
+    if (c[0] == "retrait") {
+        return retraitEntier(c);
+    }
+    return c.size() == 3 && (c[0] == "prete" || c[0] == "correction-echouee" ||
+                             c[0] == "annulation-retrait");
+}
+
+// A whole `cloture` record: its period, its number within it from 1, its
+// time, the lines it covers, its counts (from 0) and sums.
+bool clotureEntiere(const std::vector<std::string>& c)
+{
+    if (c.size() != 19 || c[0] != "cloture" ||
+        !(c[1] == "jour" || c[1] == "mois" || c[1] == "annee") || !numeroValide(c[2]) ||
+        !heureValide(c[3]) || !entierValide(c[12])) {
+        return false;
+    }
+    for (std::size_t i : {4, 5, 6, 10}) {
+        if (!naturel(c[i], 0)) {
+            return false;
+        }
+    }
+    for (std::size_t i : {7, 8, 9, 11, 13, 14, 15, 16, 17, 18}) {
+        if (!montantValide(c[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The chained lines of `texte`, ended by their line end, whose empreinte is
+// not the one the rule gives: the previous chained line's empreinte (64 '0'
+// for the first) and every byte since that line's end, up to this line's
+// last tab.
+std::vector<std::size_t> rupturesDeLaChaine(const std::string& texte)
+{
+    std::vector<std::size_t> ruptures;
+    std::string precedente;
+    std::size_t depuis = 0; // where the bytes after the previous chained line start
+    std::size_t numero = 0;
+    for (std::size_t debut = 0; debut < texte.size();) {
+        const std::size_t fin = texte.find('\n', debut);
+        if (fin == std::string::npos) {
+            break;
+        }
+        ++numero;
+        const std::string l = texte.substr(debut, fin - debut);
+        if (estChainee(l)) {
+            const std::string ecrite = l.substr(l.size() - 64);
+            if (empreinte(precedente, texte.substr(depuis, fin - 64 - depuis)) != ecrite) {
+                ruptures.push_back(numero);
+            }
+            precedente = ecrite;
+            depuis = fin + 1;
+        }
+        debut = fin + 1;
+    }
+    return ruptures;
 }
 
 // The number of a `commande` record, whole or damaged, as the program reads
@@ -162,6 +233,13 @@ JournalLu lireJournal(const std::string& texte)
     auto defaut = [&](std::size_t i, const std::string& quoi) {
         j.defauts.push_back("line " + std::to_string(i + 1) + ": " + quoi + ": " + lignes[i]);
     };
+    // Notes line i, a whole record's, when it carries no empreinte.
+    auto sansEmpreinte = [&](std::size_t i) {
+        if (!estChainee(lignes[i])) {
+            j.sansEmpreinte.push_back(i + 1);
+        }
+    };
+    j.ruptures = rupturesDeLaChaine(texte);
 
     for (std::size_t i = 0; i < lignes.size();) {
         const long long lisible = numeroLisible(lignes[i]);
@@ -172,7 +250,7 @@ JournalLu lireJournal(const std::string& texte)
             defaut(i, "cut short, no line end");
             break;
         }
-        const std::vector<std::string> c = champs(lignes[i]);
+        const std::vector<std::string> c = champsSansEmpreinte(lignes[i]);
         if (commandeEntiere(c)) {
             CommandeLue commande;
             commande.numero = std::stoi(c[1]);
@@ -186,7 +264,7 @@ JournalLu lireJournal(const std::string& texte)
             const std::size_t attendues = std::stoul(c[4]);
             std::size_t k = i + 1;
             for (; commande.lignes.size() < attendues && k < entieres; ++k) {
-                const std::vector<std::string> l = champs(lignes[k]);
+                const std::vector<std::string> l = champsSansEmpreinte(lignes[k]);
                 if (!ligneEntiere(l, c[1])) {
                     break;
                 }
@@ -194,6 +272,9 @@ JournalLu lireJournal(const std::string& texte)
             }
             if (commande.lignes.size() == attendues) {
                 j.commandes.push_back(commande);
+                for (std::size_t m = i; m < k; ++m) {
+                    sansEmpreinte(m);
+                }
             } else {
                 defaut(i, "order " + c[1] + " has " + std::to_string(commande.lignes.size()) +
                               " of its " + c[4] + " lines");
@@ -202,11 +283,20 @@ JournalLu lireJournal(const std::string& texte)
             continue;
         }
         if (evenementEntier(c)) {
-            j.evenements.push_back(
-                EvenementLu{c[0], std::stoi(c[1]), i + 1, c[2], c.size() == 4 ? c[3] : ""});
-            if (retraitEntier(c)) {
-                j.retraits.push_back(RetraitLu{std::stoi(c[1]), i + 1, c[2]});
+            const bool estRetrait = c[0] == "retrait";
+            const std::string quatrieme = c.size() == 4 ? c[3] : "";
+            j.evenements.push_back(EvenementLu{c[0], std::stoi(c[1]), i + 1, c[2],
+                                               estRetrait ? "" : quatrieme,
+                                               estRetrait ? quatrieme : ""});
+            if (estRetrait) {
+                j.retraits.push_back(RetraitLu{std::stoi(c[1]), i + 1, c[2], quatrieme});
             }
+            sansEmpreinte(i);
+        } else if (clotureEntiere(c)) {
+            j.clotures.push_back(ClotureLue{i + 1, c[1], std::stoi(c[2]), c[3], c[4], c[5], c[6],
+                                            c[7], c[8], c[9], c[10], c[11], c[12], c[13], c[14],
+                                            c[15], c[16], c[17], c[18]});
+            sansEmpreinte(i);
         } else if (c[0] == "ligne" && c.size() > 1 && ligneEntiere(c, c[1])) {
             defaut(i, "a line outside its order");
         } else {

@@ -8,7 +8,8 @@
 // Every expected text and record is built here from the rules: the ninth
 // field of a `commande` is what its checkout changed in the kitty (the cents
 // written for the client's row less the cents the file held), a cancellation
-// records and applies the opposite of it.
+// records and applies the opposite of it; every line a program writes ends
+// with its empreinte, computed apart from the programs (soutien/chaine.h).
 #include "autre_utilisateur.h"
 #include "journal_outils.h"
 
@@ -40,33 +41,6 @@ const std::string COMPTOIR = "2026-12-25 11:31:09";
     if (faketime().empty()) {                                                                      \
         GTEST_SKIP() << "faketime is missing (Debian package faketime): the clock cannot be fixed"; \
     }
-
-// ---- Records -------------------------------------------------------------
-
-std::string commande9(int n, const std::string& heure, int client, int lignes, const std::string& total,
-                      const std::string& deduction, const std::string& aPayer, const std::string& cagnotte)
-{
-    std::string r = commande(n, heure, client, lignes, total, deduction, aPayer);
-    r.pop_back();
-    return r + "\t" + cagnotte + "\n";
-}
-
-std::string evenement(const char* type, int n, const std::string& heure)
-{
-    return std::string(type) + "\t" + std::to_string(n) + "\t" + heure + "\n";
-}
-
-std::string retrait(int n, const std::string& heure) { return evenement("retrait", n, heure); }
-std::string prete(int n, const std::string& heure) { return evenement("prete", n, heure); }
-std::string correctionEchouee(int n, const std::string& heure) { return evenement("correction-echouee", n, heure); }
-std::string annulationRetrait(int n, const std::string& heure) { return evenement("annulation-retrait", n, heure); }
-
-std::string annulation(int n, const std::string& heure, const std::string& correction)
-{
-    std::string r = evenement("annulation", n, heure);
-    r.pop_back();
-    return r + "\t" + correction + "\n";
-}
 
 // ---- The client file ------------------------------------------------------
 
@@ -158,12 +132,13 @@ struct Boutique {
     fs::path journal = dossier.chemin() / "donnee/commandes.txt";
     fs::path clientsTxt = dossier.chemin() / "donnee/client.txt";
 
-    // The sample shop with CLIENTS_0 and the journal on (empty, or `texte`).
+    // The sample shop with CLIENTS_0 and the journal on (empty, or `texte`
+    // given its empreintes).
     explicit Boutique(const std::string& texte = "")
     {
         preparerBoutique(travail);
         ecrireFichier(clientsTxt, CLIENTS_0);
-        ecrireFichier(journal, texte);
+        ecrireFichier(journal, enchainer(texte));
     }
 };
 
@@ -266,10 +241,10 @@ TEST_P(AnnulerUneCaisse, RendAuFichierClientSesOctetsDAvantLaCaisse)
                                             c.cagnotte) +
                                   LIGNE_101;
     EXPECT_EQ(lireFichier(b.clientsTxt), clients(c.apres));
-    EXPECT_EQ(lireFichier(b.journal), commandeA);
+    EXPECT_EQ(lireFichier(b.journal), enchainer(commandeA));
 
     verifier(comptoirA(b, COMPTOIR, {"annuler", "1"}), 0, annulee(1, "1234", c.apres, "20.30", c.correction), "");
-    EXPECT_EQ(lireFichier(b.journal), commandeA + annulation(1, heureJournal(COMPTOIR), c.correction));
+    EXPECT_EQ(lireFichier(b.journal), enchainer(commandeA + annulation(1, heureJournal(COMPTOIR), c.correction)));
     EXPECT_EQ(lireFichier(b.clientsTxt), CLIENTS_0);
     EXPECT_EQ(contenu(b.travail), (std::set<std::string>{"articles.txt", "client.txt", "commandes.txt", "mdp.txt"}));
     {
@@ -302,13 +277,13 @@ TEST(VieCommande, AnnulerGardeLeCreditDUneAutreCaisseDuMemeClient)
                               LIGNE_101 +
                               commande9(2, heureJournal(CAISSE_B), 1234, 1, "20.00", "0.00", "20.00", "2.00") +
                               COMMANDE_B_205;
-    ASSERT_EQ(lireFichier(b.journal), avant);
+    ASSERT_EQ(lireFichier(b.journal), enchainer(avant));
     ASSERT_EQ(lireFichier(b.clientsTxt), clients("23.80"));
 
     verifier(comptoirA(b, COMPTOIR, {"annuler", "1"}), 0, annulee(1, "1234", "23.80", "22.30", "-1.50"), "");
     // As if order 1 had never been: 20.30 + order 2's 2.00.
     EXPECT_EQ(lireFichier(b.clientsTxt), clients("22.30"));
-    EXPECT_EQ(lireFichier(b.journal), avant + annulation(1, heureJournal(COMPTOIR), "-1.50"));
+    EXPECT_EQ(lireFichier(b.journal), enchainer(avant + annulation(1, heureJournal(COMPTOIR), "-1.50")));
 }
 
 // Order 2's kiosk has loaded the kitty (21.80) before the cancellation and
@@ -348,17 +323,18 @@ TEST(VieCommande, AnnulerGardeLeCreditDUneCaisseOuverteAvantEtEnregistreeApres)
     verifierCaisse(conclure(kiosque), 2);
     EXPECT_EQ(lireFichier(b.clientsTxt), clients("22.30"));
     EXPECT_EQ(lireFichier(b.journal),
-              commande9(1, heureJournal(CAISSE_A), 1234, 1, "15.00", "0.00", "15.00", "1.50") + LIGNE_101 +
-                  annulation(1, heureJournal(COMPTOIR), "-1.50") +
-                  commande9(2, heureJournal(CAISSE_B), 1234, 1, "20.00", "0.00", "20.00", "2.00") +
-                  COMMANDE_B_205);
+              enchainer(commande9(1, heureJournal(CAISSE_A), 1234, 1, "15.00", "0.00", "15.00", "1.50") +
+                        LIGNE_101 + annulation(1, heureJournal(COMPTOIR), "-1.50") +
+                        commande9(2, heureJournal(CAISSE_B), 1234, 1, "20.00", "0.00", "20.00", "2.00") +
+                        COMMANDE_B_205));
 }
 
 // ---- Refusals ---------------------------------------------------------------
 
 const std::string H0900 = "2026-12-25T09:00:00+01:00";
 
-// Order 1 prepared, 2 handed over, 3 cancelled, 4 to hand over, 5 twice.
+// Order 1 prepared, 2 handed over (paid in cash), 3 cancelled, 4 to hand
+// over, 5 twice.
 const std::string REFUS =
     commande9(1, H0900, 1234, 1, "15.00", "0.00", "15.00", "1.50") + ligne(1, 101, 10, "1.50", "15.00") +
     commande9(2, "2026-12-25T09:10:00+01:00", 2001, 1, "24.90", "4.90", "20.00", "-2.41") +
@@ -371,7 +347,7 @@ const std::string REFUS =
     ligne(5, 101, 1, "1.50", "1.50") +
     commande9(5, "2026-12-25T09:50:00+01:00", 2001, 1, "3.00", "0.00", "3.00", "0.30") +
     ligne(5, 101, 2, "1.50", "3.00") + prete(1, "2026-12-25T10:00:00+01:00") +
-    retrait(2, "2026-12-25T11:40:00+01:00") + annulation(3, "2026-12-25T10:05:00+01:00", "-0.75");
+    retrait(2, "2026-12-25T11:40:00+01:00", "especes") + annulation(3, "2026-12-25T10:05:00+01:00", "-0.75");
 
 std::string centUnClients()
 {
@@ -409,7 +385,7 @@ TEST_P(RefusDuComptoir, UneLigneSurLErreurStatutUnEtRienNEstEcrit)
     }
     const std::set<std::string> avant = contenu(b.travail);
     verifier(comptoirA(b, COMPTOIR, r.arguments), 1, "", r.erreur);
-    EXPECT_EQ(lireFichier(b.journal), REFUS);
+    EXPECT_EQ(lireFichier(b.journal), enchainer(REFUS));
     if (!r.clientsTxt.empty()) {
         EXPECT_EQ(lireFichier(b.clientsTxt), r.clientsTxt);
     }
@@ -477,7 +453,7 @@ TEST_P(AnnulerUnRetrait, LaCommandeRevientDansLaListeEtSeRetireDeNouveau)
         verifier(comptoirA(b, "2026-12-25 10:00:00", {"prete", "1"}), 0,
                  "Commande n° 1 prête : client 1234, à encaisser 15.00.\n", "");
         attendu += prete(1, "2026-12-25T10:00:00+01:00");
-        EXPECT_EQ(lireFichier(b.journal), attendu);
+        EXPECT_EQ(lireFichier(b.journal), enchainer(attendu));
     }
     const std::string retire = "Retrait de la commande n° 1 enregistré : client 1234, à encaisser 15.00.\n";
     verifier(comptoirA(b, "2026-12-25 10:30:00", {"retirer", "1"}), 0, retire, "");
@@ -487,7 +463,7 @@ TEST_P(AnnulerUnRetrait, LaCommandeRevientDansLaListeEtSeRetireDeNouveau)
     verifier(comptoirA(b, "2026-12-25 10:45:00", {"annuler-retrait", "1"}), 0,
              "Retrait de la commande n° 1 annulé : " + r.message + "\n", "");
     attendu += annulationRetrait(1, "2026-12-25T10:45:00+01:00");
-    EXPECT_EQ(lireFichier(b.journal), attendu);
+    EXPECT_EQ(lireFichier(b.journal), enchainer(attendu));
     verifier(comptoirA(b, COMPTOIR, {}), 0,
              "Commandes à remettre : 1\n" + bloc(1, 1234, "2026-12-25 à 09:00:00", {{"101", "10", "1.50", "15.00"}},
                                                  "15.00", "0.00", "15.00", r.preparee),
@@ -502,7 +478,7 @@ TEST_P(AnnulerUnRetrait, LaCommandeRevientDansLaListeEtSeRetireDeNouveau)
         verifier(comptoirA(b, "2026-12-25 10:50:00", {"prete", "1"}), 1, "",
                  "La commande n° 1 est déjà prête : rien n'est enregistré.\n");
     }
-    EXPECT_EQ(lireFichier(b.journal), attendu);
+    EXPECT_EQ(lireFichier(b.journal), enchainer(attendu));
 
     verifier(comptoirA(b, "2026-12-25 11:00:00", {"retirer", "1"}), 0, retire, "");
     attendu += retrait(1, "2026-12-25T11:00:00+01:00");
@@ -513,7 +489,7 @@ TEST_P(AnnulerUnRetrait, LaCommandeRevientDansLaListeEtSeRetireDeNouveau)
                  "La commande n° 1 a été retirée le 2026-12-25 à 11:00:00 : une annulation ne rembourse pas, rien "
                  "n'est enregistré.\n");
     }
-    EXPECT_EQ(lireFichier(b.journal), attendu);
+    EXPECT_EQ(lireFichier(b.journal), enchainer(attendu));
     EXPECT_EQ(lireFichier(b.clientsTxt), CLIENTS_0);
 }
 
@@ -535,14 +511,14 @@ TEST(VieCommande, AnnulerPourUnClientSupprimeNoteZeroEtLeDit)
              "La cagnotte du client 1234 n'a pas pu être corrigée : il n'est plus dans donnee/client.txt.\n");
     const std::string apres = commande9(1, heureJournal(CAISSE_A), 1234, 1, "15.00", "0.00", "15.00", "1.50") +
                               LIGNE_101 + annulation(1, heureJournal(COMPTOIR), "0.00");
-    EXPECT_EQ(lireFichier(b.journal), apres);
+    EXPECT_EQ(lireFichier(b.journal), enchainer(apres));
     EXPECT_EQ(lireFichier(b.clientsTxt), sans1234);
     {
         SCOPED_TRACE("again");
         verifier(comptoirA(b, COMPTOIR, {"annuler", "1"}), 1, "",
                  "La commande n° 1 est déjà annulée : rien n'est enregistré.\n");
     }
-    EXPECT_EQ(lireFichier(b.journal), apres);
+    EXPECT_EQ(lireFichier(b.journal), enchainer(apres));
 }
 
 // ---- Hand-written orders cancelled ---------------------------------------------
@@ -572,7 +548,8 @@ TEST_P(AnnulerUneCommandeEcrite, CorrigeLaCagnotteDeCeQueDitLaCommande)
     struct stat avant{};
     ASSERT_EQ(stat(b.clientsTxt.c_str(), &avant), 0);
     verifier(comptoirA(b, COMPTOIR, {"annuler", std::to_string(e.numero)}), 0, e.sortie, e.erreur);
-    EXPECT_EQ(lireFichier(b.journal), e.commande + annulation(e.numero, heureJournal(COMPTOIR), e.correction));
+    EXPECT_EQ(lireFichier(b.journal),
+              enchainer(e.commande + annulation(e.numero, heureJournal(COMPTOIR), e.correction)));
     EXPECT_EQ(lireFichier(b.clientsTxt), e.clientsApres);
     if (e.correction == "0.00") {
         struct stat apres{};
@@ -595,14 +572,16 @@ INSTANTIATE_TEST_SUITE_P(
         // -> 0.33, 0.334 -> 0.33, 0.338 -> 0.34, that is 1.00 (not 1.01
         // from the total 10.06, nor 0.99 cut down), less the deduction
         // 2.00: the checkout changed the kitty by -1.00, put back +1.00.
+        // Orders of eight fields were written before the chain too.
         Ecrite{"SansNeuviemeChampAvecDeduction",
-               commande(7, H0900, 1234, 3, "10.06", "2.00", "8.06") + ligne(7, 412, 2, "1.67", "3.34") +
-                   ligne(7, 205, 1, "3.34", "3.34") + ligne(7, 520, 1, "3.38", "3.38"),
+               avantLaChaine(commande(7, H0900, 1234, 3, "10.06", "2.00", "8.06") +
+                             ligne(7, 412, 2, "1.67", "3.34") + ligne(7, 205, 1, "3.34", "3.34") +
+                             ligne(7, 520, 1, "3.38", "3.38")),
                7, annulee(7, "1234", "20.30", "21.30", "1.00"), estimee(7, "1.00"), "1.00", clients("21.30")},
         // 0.339 -> 0.34 and 2.49: 2.83 taken back from 3.30.
         Ecrite{"SansNeuviemeChampSansDeduction",
-               commande(3, H0900, 2001, 2, "28.29", "0.00", "28.29") + ligne(3, 101, 3, "1.13", "3.39") +
-                   ligne(3, 310, 1, "24.90", "24.90"),
+               avantLaChaine(commande(3, H0900, 2001, 2, "28.29", "0.00", "28.29") +
+                             ligne(3, 101, 3, "1.13", "3.39") + ligne(3, 310, 1, "24.90", "24.90")),
                3, annulee(3, "2001", "3.30", "0.47", "-2.83"), estimee(3, "-2.83"), "-2.83",
                clients("20.30", "0.47")},
         Ecrite{"CagnotteInchangee",
@@ -621,20 +600,21 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- The list and the day's figures --------------------------------------------
 
 // 1 prepared; 2 (8 fields) cancelled; 3 cancelled, its correction failed
-// (cancelled the next day); 4 (8 fields) to hand over; 5 handed over; 6 the
-// next day.
+// (cancelled the next day); 4 (8 fields) to hand over; 5 handed over, paid
+// by card; 6 the next day. The records up to order 4 were written before
+// the chain, the others after.
 const std::string JOURNEE =
-    commande9(1, H0900, 1234, 1, "15.00", "0.00", "15.00", "1.50") + LIGNE_101 +
-    commande(2, "2026-12-25T09:10:00+01:00", 2001, 1, "24.90", "4.90", "20.00") +
-    ligne(2, 310, 1, "24.90", "24.90") +
-    commande9(3, "2026-12-25T09:20:00+01:00", 3105, 1, "7.45", "0.00", "7.45", "0.75") +
-    ligne(3, 520, 1, "7.45", "7.45") + prete(1, "2026-12-25T09:30:00+01:00") +
-    annulation(2, "2026-12-25T09:40:00+01:00", "2.41") +
-    commande(4, "2026-12-25T10:10:00+01:00", 4007, 2, "36.00", "0.00", "36.00") +
-    ligne(4, 205, 2, "10.00", "20.00") + ligne(4, 412, 5, "3.20", "16.00") +
+    avantLaChaine(commande9(1, H0900, 1234, 1, "15.00", "0.00", "15.00", "1.50") + LIGNE_101 +
+                  commande(2, "2026-12-25T09:10:00+01:00", 2001, 1, "24.90", "4.90", "20.00") +
+                  ligne(2, 310, 1, "24.90", "24.90") +
+                  commande9(3, "2026-12-25T09:20:00+01:00", 3105, 1, "7.45", "0.00", "7.45", "0.75") +
+                  ligne(3, 520, 1, "7.45", "7.45") + prete(1, "2026-12-25T09:30:00+01:00") +
+                  annulation(2, "2026-12-25T09:40:00+01:00", "2.41") +
+                  commande(4, "2026-12-25T10:10:00+01:00", 4007, 2, "36.00", "0.00", "36.00") +
+                  ligne(4, 205, 2, "10.00", "20.00") + ligne(4, 412, 5, "3.20", "16.00")) +
     commande9(5, "2026-12-25T10:20:00+01:00", 2001, 1, "24.90", "3.30", "21.60", "-0.81") +
     ligne(5, 310, 1, "24.90", "24.90") + annulation(3, "2026-12-26T08:00:00+01:00", "-0.75") +
-    correctionEchouee(3, "2026-12-26T08:00:00+01:00") + retrait(5, "2026-12-25T10:30:00+01:00") +
+    correctionEchouee(3, "2026-12-26T08:00:00+01:00") + retrait(5, "2026-12-25T10:30:00+01:00", "carte") +
     commande9(6, "2026-12-26T09:00:00+01:00", 1234, 1, "3.00", "0.00", "3.00", "0.30") +
     ligne(6, 101, 2, "1.50", "3.00");
 
@@ -664,7 +644,7 @@ TEST(VieCommande, LaListeEtLeJourLaissentDeCoteLesAnnulees)
         SCOPED_TRACE(c.arguments.empty() ? "la liste" : c.arguments[1]);
         verifier(lancerComptoir(b.travail, c.arguments), 0, c.sortie, "");
     }
-    EXPECT_EQ(lireFichier(b.journal), JOURNEE);
+    EXPECT_EQ(lireFichier(b.journal), enchainer(JOURNEE));
 }
 
 TEST(VieCommande, SeulesLesCommandesAnnuleesNonCorrigeesSuiventAucuneCommandeARemettre)
@@ -685,7 +665,7 @@ TEST(VieCommande, LesEnregistrementsContradictoiresSontSignalesEtIgnores)
                               commande(2, H0900, 2001, 1, "24.90", "4.90", "20.00") +             // 3
                               ligne(2, 310, 1, "24.90", "24.90") +                               // 4
                               annulation(2, h, "2.41") +                                         // 5
-                              retrait(2, h) +                                                    // 6
+                              retrait(2, h, "cheque") +                                          // 6
                               annulation(2, h, "2.41") +                                         // 7
                               prete(9, h) +                                                      // 8
                               prete(1, h) +                                                      // 9
@@ -712,7 +692,7 @@ TEST(VieCommande, LesEnregistrementsContradictoiresSontSignalesEtIgnores)
         verifier(lancerComptoir(b.travail, {"jour", "2026-12-25"}), 0,
                  bilan("2026-12-25", "1", "15.00", "0.00", "15.00", "1 (24.90)", "1"), rapports);
     }
-    EXPECT_EQ(lireFichier(b.journal), texte);
+    EXPECT_EQ(lireFichier(b.journal), enchainer(texte));
 }
 
 // ---- A correction that could not be saved, then its retry ------------------------
@@ -732,7 +712,7 @@ TEST(VieCommande, ApresUneCorrectionEchoueeLaRelanceCorrigeUneSeuleFois)
     fs::permissions(programme, fs::status(dossier.programme()).permissions());
     preparerBoutique(travail);
     ecrireFichier(travail / "donnee/client.txt", clients("21.80"));
-    ecrireFichier(travail / "donnee/commandes.txt", COMMANDE_1);
+    ecrireFichier(travail / "donnee/commandes.txt", enchainer(COMMANDE_1));
     const int tiers = geteuid() == 0 ? utilisateur : -1;
     if (tiers >= 0) {
         ASSERT_TRUE(dossier.donnerA(tiers));
@@ -764,7 +744,7 @@ TEST(VieCommande, ApresUneCorrectionEchoueeLaRelanceCorrigeUneSeuleFois)
     EXPECT_NE(echec.erreur.find("Permission denied"), std::string::npos) << echec.erreur;
     const std::string apresEchec = COMMANDE_1 + annulation(1, heureJournal(COMPTOIR), "-1.50") +
                                    correctionEchouee(1, heureJournal(COMPTOIR));
-    EXPECT_EQ(lireFichier(journalTxt), apresEchec);
+    EXPECT_EQ(lireFichier(journalTxt), enchainer(apresEchec));
     EXPECT_EQ(lireFichier(clientsTxt), clients("21.80"));
     {
         SCOPED_TRACE("la liste");
@@ -778,14 +758,14 @@ TEST(VieCommande, ApresUneCorrectionEchoueeLaRelanceCorrigeUneSeuleFois)
                  annulee(1, "1234", "21.80", "20.30", "-1.50"), "");
     }
     const std::string apresRelance = apresEchec + annulation(1, "2026-12-25T11:40:00+01:00", "-1.50");
-    EXPECT_EQ(lireFichier(journalTxt), apresRelance);
+    EXPECT_EQ(lireFichier(journalTxt), enchainer(apresRelance));
     EXPECT_EQ(lireFichier(clientsTxt), CLIENTS_0);
     {
         SCOPED_TRACE("a third time");
         verifier(lancer(travail, "2026-12-25 11:45:00", programme.string(), {"annuler", "1"}, "", tiers), 1, "",
                  "La commande n° 1 est déjà annulée : rien n'est enregistré.\n");
     }
-    EXPECT_EQ(lireFichier(journalTxt), apresRelance);
+    EXPECT_EQ(lireFichier(journalTxt), enchainer(apresRelance));
     EXPECT_EQ(lireFichier(clientsTxt), CLIENTS_0);
     verifier(lancer(travail, COMPTOIR, comptoir, {}), 0, "Aucune commande à remettre.\n", "");
 }
