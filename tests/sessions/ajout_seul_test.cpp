@@ -22,25 +22,6 @@ const std::string COMMANDE_1 = enchainer(
     "commande\t1\t2026-12-25T11:02:03+01:00\t1234\t1\t15.00\t0.00\t15.00\t1.50\t#\n"
     "ligne\t1\t101\t10\t1.50\t15.00\t#\n");
 
-// `journal` with the empreinte of each chained line from `depuis` on put
-// back to be computed.
-std::string aRecalculer(const std::string& journal, std::size_t depuis)
-{
-    std::string r = journal.substr(0, depuis);
-    std::size_t debut = depuis;
-    while (debut < journal.size()) {
-        std::size_t fin = journal.find('\n', debut);
-        fin = fin == std::string::npos ? journal.size() : fin;
-        std::string l = journal.substr(debut, fin - debut);
-        if (estChainee(l)) {
-            l = l.substr(0, l.size() - 64) + EMPREINTE_A_CALCULER;
-        }
-        r += l + (fin < journal.size() ? "\n" : "");
-        debut = fin + 1;
-    }
-    return r;
-}
-
 // A shop whose journal holds COMMANDE_1 and is append-only; the attribute
 // is taken off again before the folder goes.
 class JournalEnAjoutSeul : public testing::Test {

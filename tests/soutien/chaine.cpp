@@ -71,3 +71,20 @@ std::string enchainer(const std::string& journal)
     }
     return resultat;
 }
+
+std::string aRecalculer(const std::string& journal, std::size_t depuis)
+{
+    std::string r = journal.substr(0, depuis);
+    std::size_t debut = depuis;
+    while (debut < journal.size()) {
+        std::size_t fin = journal.find('\n', debut);
+        fin = fin == std::string::npos ? journal.size() : fin;
+        std::string ligne = journal.substr(debut, fin - debut);
+        if (estChainee(ligne)) {
+            ligne = ligne.substr(0, ligne.size() - 64) + EMPREINTE_A_CALCULER;
+        }
+        r += ligne + (fin < journal.size() ? "\n" : "");
+        debut = fin + 1;
+    }
+    return r;
+}

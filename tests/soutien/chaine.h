@@ -9,6 +9,7 @@
 // tab before its own empreinte.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // A placeholder for an empreinte in an expected journal: a line that ends
@@ -24,6 +25,11 @@ std::string enchainer(const std::string& journal);
 // for the first chained line of a file) and `octets` (what lies between,
 // the line itself up to its last tab included).
 std::string empreinte(const std::string& precedente, const std::string& octets);
+
+// `journal` with the empreinte of each chained line from byte `depuis` on
+// put back to be computed ("\t#"): what enchainer makes again of a journal
+// whose lines from there on were chained right.
+std::string aRecalculer(const std::string& journal, std::size_t depuis);
 
 // True when `ligne` (without its line end) is chained: a tab, then 64
 // lowercase hexadecimal digits, at its end.

@@ -256,25 +256,6 @@ TEST_F(Journal, UnLienDurVersUnFichierDeDonneesNeRecoitPasDeCommande)
 
 namespace {
 
-// `journal` with the empreinte of each line from `depuis` on put back to
-// be computed: what enchainer must make again of a journal written right.
-std::string aRecalculer(const std::string& journal, std::size_t depuis)
-{
-    std::string r = journal.substr(0, depuis);
-    std::size_t debut = depuis;
-    while (debut < journal.size()) {
-        std::size_t fin = journal.find('\n', debut);
-        fin = fin == std::string::npos ? journal.size() : fin;
-        std::string ligne = journal.substr(debut, fin - debut);
-        if (estChainee(ligne)) {
-            ligne = ligne.substr(0, ligne.size() - 64) + EMPREINTE_A_CALCULER;
-        }
-        r += ligne + (fin < journal.size() ? "\n" : "");
-        debut = fin + 1;
-    }
-    return r;
-}
-
 // Each line a checkout writes is chained on the last chained line of the
 // file, found from its end whatever lies after it, and covers every byte
 // between: lines written before the chain, a torn record and the line end
