@@ -66,52 +66,50 @@ void commencerFigures(Figures& f, Periode periode)
     }
 }
 
-// The first reading's part: what each record of an order's life does to
-// its number's byte.
-class NotesDeLaPeriode final : public Observateur {
-public:
-    NotesDeLaPeriode(ComptesDeCloture& comptes, Figures& figures) : comptes_(comptes), figures_(figures) {}
-
-    void noter(const EnregistrementLu& lu, off_t fin, Note note, EtatDeCommande avant) override
-    {
-        if (fin == figures_.debut) {
-            figures_.deLigne = lu.ligne + 1; // the previous closing's line ends here
-        }
-        if (note != Note::Appliquee) {
-            return;
-        }
-        const bool dansLaPeriode = fin > figures_.debut;
-        std::uint8_t& octet = comptes_.parNumero[lu.evenement.numero];
-        switch (lu.genre) {
-        case GenreDEnregistrement::Retrait:
-            octet = static_cast<std::uint8_t>((octet & ~(DERNIER_MOYEN | REMISE_DE_LA_PERIODE)) |
-                                              (1 + static_cast<int>(lu.evenement.moyen)) |
-                                              (dansLaPeriode ? REMISE_DE_LA_PERIODE : 0));
-            break;
-        case GenreDEnregistrement::AnnulationRetrait:
-            if (dansLaPeriode && (octet & REMISE_DE_LA_PERIODE) == 0) {
-                // A hand-over of an earlier period undone in this one.
-                octet = static_cast<std::uint8_t>((octet & ~MOYEN_DEFAIT) |
-                                                  ((octet & DERNIER_MOYEN) << DECALAGE_MOYEN_DEFAIT));
-            }
-            octet = static_cast<std::uint8_t>(octet & ~REMISE_DE_LA_PERIODE);
-            break;
-        case GenreDEnregistrement::Annulation:
-            // A cancellation again after a failed correction is its retry,
-            // not a second cancellation.
-            if (dansLaPeriode && avant != EtatDeCommande::Annulee && avant != EtatDeCommande::AnnuleeEchec) {
-                octet = static_cast<std::uint8_t>(octet | ANNULEE_DANS_LA_PERIODE);
-            }
-            break;
-        default:
-            break;
-        }
-    }
-
-private:
-    ComptesDeCloture& comptes_;
-    Figures& figures_;
+// What the first reading counts with: the bytes and the figures.
+struct Comptage {
+    ComptesDeCloture& comptes;
+    Figures& figures;
 };
+
+// The first reading's part: what each record of an order's life does to
+// its number's byte (`contexte`: the Comptage).
+void noterDansLaPeriode(void* contexte, const EnregistrementLu& lu, off_t fin, Note note, EtatDeCommande avant)
+{
+    Comptage& c = *static_cast<Comptage*>(contexte);
+    if (fin == c.figures.debut) {
+        c.figures.deLigne = lu.ligne + 1; // the previous closing's line ends here
+    }
+    if (note != Note::Appliquee) {
+        return;
+    }
+    const bool dansLaPeriode = fin > c.figures.debut;
+    std::uint8_t& octet = c.comptes.parNumero[lu.evenement.numero];
+    switch (lu.genre) {
+    case GenreDEnregistrement::Retrait:
+        octet = static_cast<std::uint8_t>((octet & ~(DERNIER_MOYEN | REMISE_DE_LA_PERIODE)) |
+                                          (1 + static_cast<int>(lu.evenement.moyen)) |
+                                          (dansLaPeriode ? REMISE_DE_LA_PERIODE : 0));
+        break;
+    case GenreDEnregistrement::AnnulationRetrait:
+        if (dansLaPeriode && (octet & REMISE_DE_LA_PERIODE) == 0) {
+            // A hand-over of an earlier period undone in this one.
+            octet = static_cast<std::uint8_t>((octet & ~MOYEN_DEFAIT) |
+                                              ((octet & DERNIER_MOYEN) << DECALAGE_MOYEN_DEFAIT));
+        }
+        octet = static_cast<std::uint8_t>(octet & ~REMISE_DE_LA_PERIODE);
+        break;
+    case GenreDEnregistrement::Annulation:
+        // A cancellation again after a failed correction is its retry,
+        // not a second cancellation.
+        if (dansLaPeriode && avant != EtatDeCommande::Annulee && avant != EtatDeCommande::AnnuleeEchec) {
+            octet = static_cast<std::uint8_t>(octet | ANNULEE_DANS_LA_PERIODE);
+        }
+        break;
+    default:
+        break;
+    }
+}
 
 // The second reading: every whole order, with what its number's byte says.
 void compterLesCommandes(Consultation& lecture, ComptesDeCloture& comptes, Figures& f)
@@ -188,7 +186,8 @@ int compter(Consultation& lecture, ComptesDeCloture& comptes, Figures& f, int fd
         return erreur;
     }
     f.deLigne = f.debut == 0 ? 1 : 0;
-    NotesDeLaPeriode notes(comptes, f);
+    Comptage comptage{comptes, f};
+    Observateur notes{noterDansLaPeriode, &comptage};
     if (!premiereLecture(lecture, fd, taille, rapport, 0, &notes)) {
         return lecture.erreur;
     }

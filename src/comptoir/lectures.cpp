@@ -169,7 +169,7 @@ bool lireJusquAuBout(Consultation& lecture, Impression* rapport)
             rapporter(*rapport, lu, note);
         }
         if (lecture.observateur != nullptr) {
-            lecture.observateur->noter(lu, lecture.journal.finUtile, note, avant);
+            lecture.observateur->noter(lecture.observateur->contexte, lu, lecture.journal.finUtile, note, avant);
         }
     }
 }

@@ -16,13 +16,11 @@
 
 // What a command that counts the records is told by the first reading, for
 // each record in file order: the record, the offset just after it, the
-// note the reading gave it, and the state its order had just before it.
-class Observateur {
-public:
-    virtual void noter(const EnregistrementLu& lu, off_t fin, Note note, EtatDeCommande avant) = 0;
-
-protected:
-    ~Observateur() = default;
+// note the reading gave it, and the state its order had just before it,
+// with the command's own `contexte`.
+struct Observateur {
+    void (*noter)(void* contexte, const EnregistrementLu& lu, off_t fin, Note note, EtatDeCommande avant);
+    void* contexte;
 };
 
 // Everything a reading needs, in fixed storage (about 2.2 MB, the most of
