@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lanceur.h"
+
 #include <cstdlib>
 #include <string>
 #include <sys/resource.h>
@@ -82,6 +84,48 @@ TEST_F(JournalEnAjoutSeul, UnRetraitCoupeResteCommeFragmentEtLeSuivantLeCouvre)
     const std::string derniere = apres.substr(apres.size() - 65, 64);
     EXPECT_EQ(r.sortie, "Ligne 3 : fragment, couvert par la ligne 4.\n"
                         "Chaîne intacte : 3 lignes chaînées, dernière empreinte " + derniere + ".\n");
+}
+
+// The same for an order: the checkout says it is not recorded, and why, and
+// what stays of it; the next order chains over that fragment.
+TEST_F(JournalEnAjoutSeul, UneCommandeCoupeeResteCommeFragmentEtLaSuivanteLaCouvre)
+{
+    const fs::path entree = dossier.chemin() / "achat.txt";
+    ecrireFichier(entree, ACHAT);
+    auto caisse = [&](rlim_t limite) {
+        lanceur::Lancement l;
+        l.commande = {boutique};
+        l.dossier = dossier.chemin().string();
+        l.entree = entree.string();
+        l.echeance = std::chrono::milliseconds(30000);
+        l.preparer = [limite]() {
+            environnement(-1);
+            const struct rlimit r = {limite, limite};
+            setrlimit(RLIMIT_FSIZE, &r);
+        };
+        lanceur::Processus p;
+        lanceur::demarrer(p, l);
+        return conclure(p);
+    };
+    Resultat r = caisse(COMMANDE_1.size() + 20);
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_NE(r.sortie.find("Commande non enregistrée : signalez-le au comptoir.\n"), std::string::npos);
+    EXPECT_EQ(r.erreur, "Commande du client 1234 non enregistrée dans donnee/commandes.txt : File too large.\n"
+                        "Attention : donnee/commandes.txt n'a pu être raccourci : le début de "
+                        "l'enregistrement y reste, couvert par le suivant.\n");
+    const std::string coupe = lireFichier(journal);
+    ASSERT_EQ(coupe.size(), COMMANDE_1.size() + 20);
+    EXPECT_EQ(coupe.substr(COMMANDE_1.size(), 11), "commande\t2\t");
+
+    // Number 2 stands whole in the fragment (a tab follows it): the next
+    // order takes 3, so that no number is given twice.
+    r = caisse(RLIM_INFINITY);
+    EXPECT_EQ(r.statut, 0) << r.erreur;
+    EXPECT_NE(r.sortie.find("Commande n° 3 enregistrée"), std::string::npos);
+    const std::string apres = lireFichier(journal);
+    ASSERT_EQ(apres.substr(0, coupe.size()), coupe);
+    EXPECT_EQ(apres.substr(coupe.size(), 12), "\ncommande\t3\t");
+    EXPECT_EQ(apres, enchainer(aRecalculer(apres, coupe.size() + 1)));
 }
 
 } // namespace
