@@ -36,7 +36,20 @@ OPTIONS_ODR = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOUTIQUE_WERROR=ON -DBOUTIQUE_
 OPTIONS_SANITIZE = -DCMAKE_BUILD_TYPE=Debug -DBOUTIQUE_WERROR=ON -DBOUTIQUE_TESTS=ON \
                    -DBOUTIQUE_SANITIZE=ON
 
-.PHONY: run build test test-odr test-plain test-sanitize clean
+.PHONY: run build test test-odr test-plain test-sanitize clean paquet
+
+# make paquet: the Debian binary package, build-paquet/boutique_<version>_<arch>.deb
+# (optimised, the tests left out), its files owned by root whoever builds it.
+# Its Maintainer field is MAINTENEUR's: a shop or a distributor puts its own
+# name and address there (make paquet MAINTENEUR="La Boutique <contact@example.fr>").
+BUILD_PAQUET ?= build-paquet
+MAINTENEUR ?= Mainteneur de la boutique <mainteneur@boutique.invalid>
+OPTIONS_PAQUET = -DCMAKE_BUILD_TYPE=Release -DBOUTIQUE_WERROR=OFF -DBOUTIQUE_TESTS=OFF \
+                 -DBOUTIQUE_SANITIZE=OFF "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro -Wl,-z,now"
+paquet:
+	cmake -S . -B "$(BUILD_PAQUET)" $(OPTIONS_PAQUET) $(CMAKE_OPTIONS)
+	cmake --build "$(BUILD_PAQUET)" -j $(JOBS)
+	paquet/construire.sh "$(BUILD_PAQUET)" "$(MAINTENEUR)"
 
 build:
 	cmake -S . -B "$(BUILD)" $(OPTIONS_BUILD) $(CMAKE_OPTIONS)
@@ -75,7 +88,7 @@ test-sanitize:
 	  $(SAUTS) "$(BUILD_SANITIZE)/Testing/resultats.xml"; exit $$statut
 
 clean:
-	rm -rf "$(BUILD)" "$(BUILD_TEST)" "$(BUILD_SANITIZE)" "$(BUILD_ODR)" build-fuzz
+	rm -rf "$(BUILD)" "$(BUILD_TEST)" "$(BUILD_SANITIZE)" "$(BUILD_ODR)" "$(BUILD_PAQUET)" build-fuzz
 
 # make bench: scripted sessions of 100,000 and 200,000 answers timed side by
 # side through the optimised program, the formatting floor (the same program

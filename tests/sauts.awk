@@ -2,7 +2,8 @@
 # gave: CTest's own summary names them without one. Reads the run's JUnit
 # record (ctest --output-junit), which keeps each test's output, and takes as
 # the reason the lines GoogleTest prints between "file:line: Skipped" and
-# "[  SKIPPED ] name". Run by make test after each half:
+# "[  SKIPPED ] name", or a script's line "skipped: <why>". Run by make test
+# after each half:
 #   awk -f tests/sauts.awk <build>/Testing/resultats.xml
 
 # The text of an XML attribute or element, unescaped.
@@ -54,4 +55,8 @@ dansLaRaison {
 }
 ligne ~ /: Skipped$/ {
     dansLaRaison = 1
+}
+# A script's own reason: a line "skipped: <why>" (and its status 77).
+ligne ~ /^skipped: / {
+    raison = texte(substr(ligne, 10))
 }

@@ -10,7 +10,8 @@ const char USAGE[] = "Utilisation : boutique-commandes [preparer | verifier | jo
                      "              boutique-commandes prete|annuler|annuler-retrait N\n"
                      "Aide : boutique-commandes --help\n";
 
-const char VERSION[] = "boutique-commandes 1.0\n";
+// BOUTIQUE_VERSION: the project's version, set once in CMakeLists.txt.
+const char VERSION[] = "boutique-commandes " BOUTIQUE_VERSION "\n";
 
 const char AIDE[] =
     "Utilisation : boutique-commandes [preparer | verifier | jour [AAAA-MM-JJ]]\n"

@@ -605,7 +605,7 @@ std::vector<Cas> lesCas()
         // The command line.
         {"Aide", EXEMPLE, {"--help"}, 0, AIDE, "", {}},
         {"AidePlutotQueLaCommande", EXEMPLE, {"retirer", "2", "--help"}, 0, AIDE, "", {}},
-        {"Version", EXEMPLE, {"--version"}, 0, "boutique-commandes 1.0\n", "", {}},
+        {"Version", EXEMPLE, {"--version"}, 0, "boutique-commandes 1.1.0\n", "", {}},
     };
 
     // Wrong command lines: the line that says what is wrong, the usage, 2,
@@ -642,7 +642,7 @@ std::vector<Cas> lesCas()
                        std::string("boutique-commandes : ") + f.quoi + "\n" + USAGE, {}});
     }
     // The first option decides.
-    cas.push_back({"VersionAvantAide", EXEMPLE, {"--version", "--help"}, 0, "boutique-commandes 1.0\n", "", {}});
+    cas.push_back({"VersionAvantAide", EXEMPLE, {"--version", "--help"}, 0, "boutique-commandes 1.1.0\n", "", {}});
     return cas;
 }
 
