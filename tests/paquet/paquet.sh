@@ -24,7 +24,7 @@ fi
 case "$quoi" in
 construction)
     rm -f "$paquet"
-    "$source/paquet/construire.sh" "$construction" "Boutique, tests <tests@example.org>" > /dev/null
+    "$source/paquet/construire.sh" "$construction" "Boutique tests <tests@example.org>" > /dev/null
     # Every file owned by root, whoever built it.
     if dpkg-deb -c "$paquet" | awk '$2 != "root/root" { print; f = 1 } END { exit !f }'; then
         echo "paquet: files not owned by root" >&2
