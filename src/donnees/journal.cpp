@@ -5,6 +5,7 @@
 #include "donnees/fichiers.h"
 #include "donnees/mdp.h"
 #include "donnees/ouverture.h"
+#include "donnees/remplacement.h"
 #include "donnees/verrou.h"
 #include "entree/chiffres.h"
 #include "entree/ecriture.h"
@@ -302,6 +303,15 @@ int ajouterAuJournal(Journal& journal, const TexteDuJournal& t)
         return erreur;
     }
     journal.taille += static_cast<off_t>(t.n);
+    if (journal.cree) {
+        // The file this open made has its name in its folder only once that
+        // folder is synced: before, a power cut could lose it, record and all.
+        char cible[LONGUEUR_MAX_CHEMIN];
+        if (suivreLiens(FICHIER_COMMANDES, cible, sizeof cible) == 0) {
+            synchroniserDossier(cible);
+        }
+        journal.cree = false;
+    }
     return 0;
 }
 
@@ -331,13 +341,17 @@ bool lienVersUnJournalAVenir()
 }
 
 // Opens the journal's name: to read only, or to read and append (its
-// target made when a link leads to none yet). Returns the descriptor, or -1
-// with *erreur set.
-int ouvrirLeNom(AccesJournal acces, struct stat* etat, int* erreur)
+// target made when a link leads to none yet, *cree then set). Returns the
+// descriptor, or -1 with *erreur set.
+int ouvrirLeNom(AccesJournal acces, struct stat* etat, int* erreur, bool* cree)
 {
     if (acces == AccesJournal::Lecture) {
         return ouvrirEnLecture(FICHIER_COMMANDES, etat, erreur);
     }
+    // A name that leads to no file yet: this open makes it (another writer
+    // making it at the same instant only costs a folder's sync more).
+    struct stat avant;
+    *cree = stat(FICHIER_COMMANDES, &avant) != 0 && errno == ENOENT;
     int fd = open(FICHIER_COMMANDES, O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         *erreur = errno;
@@ -413,9 +427,10 @@ int ouvrirJournal(Journal& journal, AccesJournal acces)
     journal.fd = -1;
     journal.taille = 0;
     journal.fragmentLaisse = false;
+    journal.cree = false;
     struct stat etat;
     int erreur = 0;
-    int fd = ouvrirLeNom(acces, &etat, &erreur);
+    int fd = ouvrirLeNom(acces, &etat, &erreur, &journal.cree);
     if (fd < 0) {
         // A link to a journal not written yet: nothing in it, nothing made.
         return erreur == ENOENT && acces == AccesJournal::Lecture && lienVersUnJournalAVenir() ? 0

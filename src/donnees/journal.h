@@ -89,6 +89,10 @@ struct Journal {
     // refusing to be cut back (an append-only file); the next record's
     // empreinte covers it.
     bool fragmentLaisse;
+    // Opened for Ecriture, the file a link leads to was made by this open:
+    // its folder is synced with the first record, so that the file lasts
+    // through a power cut as its record does.
+    bool cree;
 };
 
 // Opens the journal donnee/commandes.txt (its links followed), a regular

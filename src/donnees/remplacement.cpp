@@ -52,19 +52,6 @@ bool former(char texte[], std::size_t capacite, Format<std::type_identity_t<Argu
     return formater(texte, capacite, format, arguments...) < capacite;
 }
 
-// Syncs the directory that holds `chemin`, so that a rename or a link lasts.
-void synchroniserDossier(const char* chemin)
-{
-    char dossier[LONGUEUR_MAX_CHEMIN];
-    if (!dossierDe(chemin, dossier, sizeof dossier)) {
-        return;
-    }
-    int fd = open(dossier, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
 
 // A file that is not a regular file is never replaced nor copied.
 int refusSiSpecial(const struct stat& etat)
@@ -387,4 +374,17 @@ void retirerNouveauxAbandonnes(const Cible& cible)
         }
     }
     close(fd);
+}
+
+void synchroniserDossier(const char* chemin)
+{
+    char dossier[LONGUEUR_MAX_CHEMIN];
+    if (!dossierDe(chemin, dossier, sizeof dossier)) {
+        return;
+    }
+    int fd = open(dossier, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
 }

@@ -110,6 +110,10 @@ void retirerNouveauxAbandonnes(const Cible& cible);
 // buffer cannot hold that text and a terminator either.
 bool faireDeLaPlace(Remplacement& r, std::size_t longueur);
 
+// Syncs the folder that holds `chemin`, so that a file created, renamed or
+// linked there lasts through a power cut (nothing when it cannot be opened).
+void synchroniserDossier(const char* chemin);
+
 // ---- Inline part --------------------------------------------------------
 
 template <typename... Arguments>
