@@ -42,7 +42,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdarg.h>
-#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -184,7 +183,8 @@ static int descripteur_journal(void)
         if (echec_dit != pid) {
             echec_dit = pid;
             char message[PATH_MAX + 64];
-            int n = snprintf(message, sizeof message, "enregistreur: %s ne s'ouvre pas\n", chemin);
+            int n = snprintf(message, sizeof message, "enregistreur: %s: %s\n", chemin,
+                             strerror(errno));
             if (n > 0) {
                 reel_write(2, message, (size_t)n < sizeof message ? (size_t)n : sizeof message - 1);
             }
@@ -199,6 +199,24 @@ static int descripteur_journal(void)
     journal_dev = etat.st_dev;
     journal_ino = etat.st_ino;
     return fd;
+}
+
+/* Makes the recording when the library is loaded, so that a run that
+ * changed nothing leaves an empty recording rather than none; it is opened
+ * for good on the first event. */
+__attribute__((constructor)) static void creer_journal(void)
+{
+    resoudre();
+    if (!enregistre()) {
+        return;
+    }
+    const int erreur = errno;
+    const int fd =
+        reel_open(getenv("PANNE_JOURNAL"), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        reel_close(fd);
+    }
+    errno = erreur;
 }
 
 /* A line being built: grows as needed; `echec` once an allocation failed. */
@@ -330,9 +348,6 @@ static char* chemin_absolu(int dossier_fd, const char* chemin)
     int ecrit;
     if (chemin[0] == '/') {
         ecrit = snprintf(dossier, sizeof dossier, "%.*s", (int)longueur_dossier, chemin);
-        if (longueur_dossier == 0) {
-            ecrit = snprintf(dossier, sizeof dossier, "/");
-        }
     } else if (dossier_fd != AT_FDCWD) {
         ecrit = snprintf(dossier, sizeof dossier, "/proc/self/fd/%d/%.*s", dossier_fd,
                          (int)longueur_dossier, chemin);
