@@ -15,8 +15,9 @@
 //   it is already cancelled;
 // - the shop starts again there: a checkout gets the number after the last
 //   whole order number of the journal, and verifier still finds it intact.
-// The states are a fixed-seed sample (at most MAXIMUM_PAR_POINT a point);
-// each test prints how many it tried. One test records with PANNE_SANS_SYNC=1
+// The states are a fixed-seed sample, at most MAXIMUM_PAR_POINT a point
+// (with the syncs, every state the model allows); each test prints how many
+// it tried. One test records with PANNE_SANS_SYNC=1
 // (the syncs made into nothing) and expects the replay to find faults.
 //
 // Arguments: boutique, boutique-commandes, enregistreur.so.
@@ -35,11 +36,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <ostream>
 #include <memory>
-#include <set>
+#include <ostream>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -53,12 +52,11 @@ std::string comptoir;
 std::string enregistreur;
 
 // The crash states tried at each point of a recording, and the seed of the
-// sample: the sanitizer's build starts each program several times slower.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t MAXIMUM_PAR_POINT = 4;
-#else
-constexpr std::size_t MAXIMUM_PAR_POINT = 64;
-#endif
+// sample. With their syncs, no point of the scenarios has as many states as
+// that: every state the model allows is tried. Without them, the checkout
+// has hundreds a point; a sample of a few is enough to find faults.
+constexpr std::size_t MAXIMUM_PAR_POINT = 100;
+constexpr std::size_t MAXIMUM_SANS_SYNC = 12;
 constexpr std::uint64_t GRAINE = 20261225;
 
 const std::string JOURNAL = "donnee/commandes.txt";
@@ -103,6 +101,7 @@ enum class Enregistrement {
 struct Lieu {
     fs::path boutique;
     fs::path enregistrement;
+    fs::path enregistreur; // the recorder's library, from a path without a space
 };
 
 struct Resultat {
@@ -113,8 +112,9 @@ struct Resultat {
 };
 
 // In the child about to run a program: TZ=CET-1, what the sanitizer needs
-// beside a preloaded library, and the recorder when `mode` asks for it.
-void environnement(Enregistrement mode, const std::string& enregistrement)
+// beside a preloaded library, and the recorder `bibliotheque` recording into
+// `enregistrement` when `mode` asks for it.
+void environnement(Enregistrement mode, const std::string& bibliotheque, const std::string& enregistrement)
 {
     setenv("TZ", "CET-1", 1);
     std::string asan = "verify_asan_link_order=0";
@@ -126,7 +126,7 @@ void environnement(Enregistrement mode, const std::string& enregistrement)
     unsetenv("PANNE_JOURNAL");
     unsetenv("PANNE_SANS_SYNC");
     if (mode != Enregistrement::Aucun) {
-        setenv("LD_PRELOAD", enregistreur.c_str(), 1);
+        setenv("LD_PRELOAD", bibliotheque.c_str(), 1);
         setenv("PANNE_JOURNAL", enregistrement.c_str(), 1);
         if (mode == Enregistrement::SansSync) {
             setenv("PANNE_SANS_SYNC", "1", 1);
@@ -146,8 +146,9 @@ std::unique_ptr<lanceur::Processus> demarrer(const Lieu& lieu, Enregistrement mo
     l.dossier = lieu.boutique.string();
     l.entreeParTube = true;
     l.echeance = std::chrono::milliseconds(20000);
+    const std::string bibliotheque = lieu.enregistreur.string();
     const std::string enregistrement = lieu.enregistrement.string();
-    l.preparer = [mode, enregistrement]() { environnement(mode, enregistrement); };
+    l.preparer = [mode, bibliotheque, enregistrement]() { environnement(mode, bibliotheque, enregistrement); };
     auto p = std::make_unique<lanceur::Processus>();
     lanceur::demarrer(*p, l);
     return p;
@@ -179,6 +180,8 @@ Resultat lancer(const Lieu& lieu, Enregistrement mode, const std::string& progra
     return conclure(*p);
 }
 
+// How a run ended, for messages: its status, the end of its standard
+// output, its standard error.
 std::string decrire(const Resultat& r)
 {
     return "status " + std::to_string(r.statut) + (r.bloque ? " (hung)" : "") + ", stdout [" +
@@ -189,7 +192,7 @@ std::string decrire(const Resultat& r)
 // ---------------------------------------------------------------------------
 // The shops the scenarios start from (none of these runs is recorded)
 
-// `boutique`/donnee with the sample shop's three files and the journal on.
+// `dossier`/donnee with the sample shop's three files and the journal on.
 void boutiqueExemple(const fs::path& dossier)
 {
     fs::create_directories(dossier / "donnee");
@@ -200,19 +203,17 @@ void boutiqueExemple(const fs::path& dossier)
     ecrireFichier(dossier / JOURNAL, "");
 }
 
-// Runs a step of the preparation that must succeed; false, with the test
-// failed, when it did not print `attendu`.
-bool preparerPar(const fs::path& dossier, const std::string& programme,
+// Runs a step of the preparation, which must end with status 0 and print
+// `attendu`: the test fails otherwise.
+void preparerPar(const fs::path& dossier, const std::string& programme,
                  const std::vector<std::string>& arguments, const std::string& entree,
                  const std::string& attendu)
 {
-    const Resultat r = lancer({dossier, {}}, Enregistrement::Aucun, programme, arguments, entree);
+    const Resultat r = lancer({dossier, {}, {}}, Enregistrement::Aucun, programme, arguments, entree);
     if (r.statut != 0 || r.sortie.find(attendu) == std::string::npos) {
         ADD_FAILURE() << "the shop's preparation: " << programme << " did not print \"" << attendu
                       << "\": " << decrire(r);
-        return false;
     }
-    return true;
 }
 
 // The sample shop with order 1 of client 1234 in its journal.
@@ -261,11 +262,13 @@ struct Pas {
     std::string attendu;
 };
 
+// The program to run for `p`.
 const std::string& cheminDe(Programme p)
 {
     return p == Programme::Boutique ? boutique : comptoir;
 }
 
+// The recorded run `r` of `pas` did what it is for: the test fails otherwise.
 void verifierLePas(const Pas& pas, const Resultat& r)
 {
     EXPECT_EQ(r.statut, 0) << decrire(r);
@@ -428,14 +431,14 @@ std::map<std::string, std::vector<std::string>> versionsDesFichiers(
 // ---------------------------------------------------------------------------
 // Reading the journal
 
-// The line of `journal` that starts at `debut`, without its line end, and
-// whether it has one.
+// A line of a journal, without its line end, and whether it has one.
 struct Ligne {
     std::string texte;
     bool entiere;
     std::size_t fin; // just after its line end (or the journal's end)
 };
 
+// The lines of `journal`, the last one torn when it has no line end.
 std::vector<Ligne> lignesDe(const std::string& journal)
 {
     std::vector<Ligne> lignes;
@@ -452,6 +455,7 @@ std::vector<Ligne> lignesDe(const std::string& journal)
     return lignes;
 }
 
+// True when `texte` begins with `debut`.
 bool commencePar(const std::string& texte, const std::string& debut)
 {
     return texte.compare(0, debut.size(), debut) == 0;
@@ -552,6 +556,7 @@ const AccuseDeFichier ACCUSES_DE_FICHIER[] = {
     {"\t Mot de passe modifié !\n", &MDP},
 };
 
+// How many times `motif` stands in `texte`.
 int occurrences(const std::string& texte, const std::string& motif)
 {
     int n = 0;
@@ -603,6 +608,8 @@ struct Deroule {
     std::map<std::string, std::vector<std::string>> relances;
 };
 
+// The bytes of file `nom` in `etat`, empty when it is not there (*present
+// says which).
 std::string fichierDe(const panne::Instantane& etat, const std::string& nom, bool* present = nullptr)
 {
     auto f = etat.fichiers.find(nom);
@@ -669,8 +676,9 @@ void controlerLesFichiers(const Deroule& d, const panne::EtatDePanne& etat, std:
             accuses += *a.fichier == nom ? occurrences(etat.ecran, a.texte) : 0;
         }
         if (indices.back() < static_cast<std::size_t>(accuses)) {
-            defauts.push_back(nom + " is version " + std::to_string(indices.back()) + " of the run, but the screen had acknowledged " +
-                              std::to_string(accuses) + " save(s) of it: " + montrer(contenu));
+            defauts.push_back(nom + " is version " + std::to_string(indices.back()) +
+                              " of the run, but the screen had acknowledged " + std::to_string(accuses) +
+                              " save(s) of it: " + montrer(contenu));
         }
     }
     // A copy is the whole file it keeps, as the run found it.
@@ -779,7 +787,7 @@ std::vector<std::string> relancer(const Deroule& d, const panne::Instantane& eta
     std::error_code ignore;
     fs::remove_all(d.travail, ignore);
     panne::ecrireEtat(etat, d.travail);
-    const Lieu lieu{d.travail, {}};
+    const Lieu lieu{d.travail, {}, {}};
     verifierLaChaine(lieu, "in the crash state", defauts);
 
     const std::string journal = lireFichier(d.travail / JOURNAL);
@@ -865,6 +873,8 @@ struct Bilan {
     std::size_t points = 0;
     std::size_t relances = 0;
     std::size_t etatsFautifs = 0;
+    std::size_t maximum = 0;              // the sample's bound a point
+    std::size_t pointsEchantillonnes = 0; // points with as many states as the bound
     std::vector<std::string> defauts; // the first ones, each with its state
     // The faults of the state after the last event with every unsynced
     // change lost (the second state the replayer gives there).
@@ -873,12 +883,15 @@ struct Bilan {
 };
 
 // Runs `scenario` under the recorder in `mode`, then checks every crash
-// state drawn from its recording.
-Bilan rejouer(const Scenario& scenario, Enregistrement mode)
+// state drawn from its recording, at most `maximum` a point.
+Bilan rejouer(const Scenario& scenario, Enregistrement mode, std::size_t maximum)
 {
     const auto debut = std::chrono::steady_clock::now();
     Bilan bilan;
-    const fs::path base = nouveauDossierTemporaire("boutique-panne-");
+    bilan.maximum = maximum;
+    // Under /tmp, whatever TMPDIR says: the recording separates its fields
+    // by spaces, and a path in it must hold none.
+    const fs::path base = nouveauDossierTemporaire("boutique-panne-", "/tmp");
     struct Menage {
         fs::path p;
         ~Menage()
@@ -888,11 +901,14 @@ Bilan rejouer(const Scenario& scenario, Enregistrement mode)
         }
     } menage{base};
 
+    // LD_PRELOAD reads a space as the end of a path: the recorder is loaded
+    // from a copy here, wherever the build is.
+    fs::copy_file(enregistreur, base / "enregistreur.so");
     Deroule d;
     d.scenario = &scenario;
     d.racine = base / "boutique";
     d.travail = base / "etat";
-    const Lieu lieu{d.racine, base / "enregistrement.txt"};
+    const Lieu lieu{d.racine, base / "enregistrement.txt", base / "enregistreur.so"};
     scenario.preparer(d.racine);
     if (testing::Test::HasFailure()) {
         return bilan;
@@ -918,10 +934,14 @@ Bilan rejouer(const Scenario& scenario, Enregistrement mode)
     d.versions = versionsDesFichiers(d.depart, d.racine, evenements, {ARTICLES, CLIENTS, MDP});
 
     const std::vector<panne::EtatDePanne> etats =
-        panne::etatsDePanne(d.depart, d.racine, evenements, MAXIMUM_PAR_POINT, GRAINE);
+        panne::etatsDePanne(d.depart, d.racine, evenements, maximum, GRAINE);
     bilan.points = evenements.size() + 1;
     std::size_t auDernierPoint = 0;
+    std::map<std::size_t, std::size_t> parPoint;
     for (const panne::EtatDePanne& etat : etats) {
+        if (++parPoint[etat.point] == maximum) {
+            ++bilan.pointsEchantillonnes;
+        }
         const std::vector<std::string> defauts = controler(d, etat);
         ++bilan.etats;
         if (etat.point == evenements.size() && ++auDernierPoint == 2) {
@@ -947,11 +967,17 @@ Bilan rejouer(const Scenario& scenario, Enregistrement mode)
 void dire(const char* nom, const Bilan& b)
 {
     std::printf("[ panne    ] %s: %zu crash states tried over %zu points (%zu distinct contents restarted), "
-                "%zu with faults, %.1f s\n",
-                nom, b.etats, b.points, b.relances, b.etatsFautifs, b.secondes);
+                "%zu with faults, %.1f s; %s\n",
+                nom, b.etats, b.points, b.relances, b.etatsFautifs, b.secondes,
+                b.pointsEchantillonnes == 0
+                    ? "every state the model allows"
+                    : (std::to_string(b.pointsEchantillonnes) + " point(s) at the sample's bound of " +
+                       std::to_string(b.maximum) + " states")
+                          .c_str());
     std::fflush(stdout);
 }
 
+// The faults, one a line.
 std::string lister(const std::vector<std::string>& defauts)
 {
     std::string texte;
@@ -969,7 +995,7 @@ TEST_P(Panne, ChaqueEtatDePanneEstSain)
     if (GetParam().panneConnue != nullptr) {
         GTEST_SKIP() << "a fault of the programs, to be mended first: " << GetParam().panneConnue;
     }
-    const Bilan b = rejouer(GetParam(), Enregistrement::AvecSync);
+    const Bilan b = rejouer(GetParam(), Enregistrement::AvecSync, MAXIMUM_PAR_POINT);
     dire(GetParam().nom, b);
     EXPECT_GT(b.etats, 0u);
     EXPECT_EQ(b.etatsFautifs, 0u) << "the first faulty states:\n" << lister(b.defauts);
@@ -983,7 +1009,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, Panne, testing::ValuesIn(scenarios()),
 TEST(PanneSansSync, LaCaisseSansSesSyncsLaisseDesEtatsFautifs)
 {
     const Scenario& caisse = scenarios().front();
-    const Bilan b = rejouer(caisse, Enregistrement::SansSync);
+    const Bilan b = rejouer(caisse, Enregistrement::SansSync, MAXIMUM_SANS_SYNC);
     dire("CaisseDuClientSansSync", b);
     EXPECT_GT(b.etatsFautifs, 0u) << "no fault found in " << b.etats << " crash states without syncs";
     // Once the order is announced, a power cut that loses everything not
