@@ -352,8 +352,9 @@ private:
     Instantane construire(const std::vector<Composante>& c, const std::vector<std::size_t>& indices) const;
     std::string decrire(const std::vector<Composante>& c, const std::vector<std::size_t>& indices) const;
     void parcourir(std::size_t dossier, const std::string& prefixe,
-                   const std::vector<Entrees>& entrees, const std::vector<std::string>& contenus,
-                   std::set<std::size_t>& vus, Instantane& etat) const;
+                   const std::vector<const Entrees*>& entrees,
+                   const std::vector<const std::string*>& contenus, std::set<std::size_t>& vus,
+                   Instantane& etat) const;
     std::map<std::size_t, std::string> nomsActuels(bool inodes) const;
 
     std::string racine_;
@@ -816,17 +817,18 @@ std::map<std::size_t, std::string> Modele::nomsActuels(bool inodes) const
 // Adds to `etat` what `dossier` holds under `prefixe`, by the entries and
 // contents a crash kept; a folder met twice is given once.
 void Modele::parcourir(std::size_t dossier, const std::string& prefixe,
-                       const std::vector<Entrees>& entrees, const std::vector<std::string>& contenus,
-                       std::set<std::size_t>& vus, Instantane& etat) const
+                       const std::vector<const Entrees*>& entrees,
+                       const std::vector<const std::string*>& contenus, std::set<std::size_t>& vus,
+                       Instantane& etat) const
 {
     if (!vus.insert(dossier).second) {
         return;
     }
-    for (const auto& [nom, e] : entrees[dossier]) {
+    for (const auto& [nom, e] : *entrees[dossier]) {
         std::string chemin = prefixe.empty() ? nom : prefixe + "/" + nom;
         switch (e.genre) {
         case Genre::Fichier:
-            etat.fichiers[chemin] = contenus[e.cible];
+            etat.fichiers[chemin] = *contenus[e.cible];
             etat.inodes[chemin] = inodes_[e.cible].numero;
             break;
         case Genre::Dossier:
@@ -844,31 +846,41 @@ void Modele::parcourir(std::size_t dossier, const std::string& prefixe,
 // `c`); what has nothing unsynced is as durable.
 Instantane Modele::construire(const std::vector<Composante>& c, const std::vector<std::size_t>& indices) const
 {
-    std::vector<std::string> contenus;
+    // Only what has something unsynced is copied and changed; the rest is
+    // read where it is.
+    std::vector<const std::string*> contenus;
     contenus.reserve(inodes_.size());
     for (const Inode& i : inodes_) {
-        contenus.push_back(i.durable);
+        contenus.push_back(&i.durable);
     }
-    std::vector<Entrees> entrees;
+    std::vector<const Entrees*> entrees;
     entrees.reserve(dossiers_.size());
     for (const Dossier& d : dossiers_) {
-        entrees.push_back(d.durable);
+        entrees.push_back(&d.durable);
     }
+    std::vector<std::string> contenusChanges;
+    std::vector<Entrees> entreesChangees;
+    contenusChanges.reserve(c.size());
+    entreesChangees.reserve(c.size());
     for (std::size_t n = 0; n < c.size(); ++n) {
         Choix choix = c[n].choix[indices[n]];
         if (c[n].estInode) {
-            const std::vector<ChangementDonnees>& enAttente = inodes_[c[n].id].enAttente;
+            const Inode& i = inodes_[c[n].id];
+            std::string& contenu = contenusChanges.emplace_back(i.durable);
             for (std::size_t j = 0; j < choix.gardes; ++j) {
-                appliquer(contenus[c[n].id], enAttente[j], enAttente[j].octets.size());
+                appliquer(contenu, i.enAttente[j], i.enAttente[j].octets.size());
             }
             if (choix.coupure != 0) {
-                appliquer(contenus[c[n].id], enAttente[choix.gardes], choix.coupure);
+                appliquer(contenu, i.enAttente[choix.gardes], choix.coupure);
             }
+            contenus[c[n].id] = &contenu;
         } else {
-            const std::vector<OperationNom>& enAttente = dossiers_[c[n].id].enAttente;
+            const Dossier& d = dossiers_[c[n].id];
+            Entrees& e = entreesChangees.emplace_back(d.durable);
             for (std::size_t k = 0; k < choix.gardes; ++k) {
-                appliquer(entrees[c[n].id], enAttente[k]);
+                appliquer(e, d.enAttente[k]);
             }
+            entrees[c[n].id] = &e;
         }
     }
     Instantane etat;

@@ -258,6 +258,16 @@ TEST_F(Rejeu, LesEtatsQueLeModelePermetAChaquePoint)
          {{3, {donnee({{"a", "x"}}), donnee({{"a", "Z"}}), donnee({{"a", "x"}, {"b", "x"}}),
                donnee({{"a", "Z"}, {"b", "Z"}})}}}},
 
+        {"une copie faite sous un nom provisoire puis liée sous son nom, le provisoire retiré: chaque "
+         "étape peut être la dernière",
+         dansDonnee({{"articles.txt", {"a", 1}}}),
+         {ouvre(2, 1, 0, "donnee/articles.txt-9.nouveau"), ecrit(2, 0, "a"), synchronise(2),
+          lie("donnee/articles.txt-9.nouveau", "donnee/articles.txt.bak"),
+          supprime("donnee/articles.txt-9.nouveau")},
+         {{5, {donnee({{"articles.txt", "a"}}), donnee({{"articles.txt", "a"}, {"articles.txt-9.nouveau", "a"}}),
+               donnee({{"articles.txt", "a"}, {"articles.txt-9.nouveau", "a"}, {"articles.txt.bak", "a"}}),
+               donnee({{"articles.txt", "a"}, {"articles.txt.bak", "a"}})}}}},
+
         {"deux noms d'un inode au départ: une écriture par l'un se lit par l'autre",
          dansDonnee({{"a", {"x", 1}}, {"b", {"x", 1}}}),
          {ouvre(1, 0, 0, "donnee/b"), ecrit(1, 0, "Z")},
