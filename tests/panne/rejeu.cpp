@@ -350,10 +350,13 @@ private:
 
     std::vector<Composante> composantes(std::vector<Couple>& couples) const;
     Instantane construire(const std::vector<Composante>& c, const std::vector<std::size_t>& indices) const;
-    std::string decrire(const std::vector<Composante>& c, const std::vector<std::size_t>& indices) const;
+    std::string decrire(const std::vector<Composante>& c, const std::vector<std::size_t>& indices,
+                        const std::map<std::size_t, std::string>& fichiers,
+                        const std::map<std::size_t, std::string>& dossiers) const;
     void parcourir(std::size_t dossier, const std::string& prefixe,
-                   const std::vector<Entrees>& entrees, const std::vector<std::string>& contenus,
-                   std::set<std::size_t>& vus, Instantane& etat) const;
+                   const std::vector<const Entrees*>& entrees,
+                   const std::vector<const std::string*>& contenus, std::set<std::size_t>& vus,
+                   Instantane& etat) const;
     std::map<std::size_t, std::string> nomsActuels(bool inodes) const;
 
     std::string racine_;
@@ -666,6 +669,8 @@ void Modele::lier(const Evenement& e)
     ajouterNom(cible.first, std::move(op));
 }
 
+// Changes the model as event `e` (number `index`, from 0) did: an unsynced
+// change of a file or a folder, or what a sync makes durable.
 void Modele::suivre(const Evenement& e, std::size_t index)
 {
     const std::string& s = e.sorte;
@@ -816,17 +821,18 @@ std::map<std::size_t, std::string> Modele::nomsActuels(bool inodes) const
 // Adds to `etat` what `dossier` holds under `prefixe`, by the entries and
 // contents a crash kept; a folder met twice is given once.
 void Modele::parcourir(std::size_t dossier, const std::string& prefixe,
-                       const std::vector<Entrees>& entrees, const std::vector<std::string>& contenus,
-                       std::set<std::size_t>& vus, Instantane& etat) const
+                       const std::vector<const Entrees*>& entrees,
+                       const std::vector<const std::string*>& contenus, std::set<std::size_t>& vus,
+                       Instantane& etat) const
 {
     if (!vus.insert(dossier).second) {
         return;
     }
-    for (const auto& [nom, e] : entrees[dossier]) {
+    for (const auto& [nom, e] : *entrees[dossier]) {
         std::string chemin = prefixe.empty() ? nom : prefixe + "/" + nom;
         switch (e.genre) {
         case Genre::Fichier:
-            etat.fichiers[chemin] = contenus[e.cible];
+            etat.fichiers[chemin] = *contenus[e.cible];
             etat.inodes[chemin] = inodes_[e.cible].numero;
             break;
         case Genre::Dossier:
@@ -844,31 +850,41 @@ void Modele::parcourir(std::size_t dossier, const std::string& prefixe,
 // `c`); what has nothing unsynced is as durable.
 Instantane Modele::construire(const std::vector<Composante>& c, const std::vector<std::size_t>& indices) const
 {
-    std::vector<std::string> contenus;
+    // Only what has something unsynced is copied and changed; the rest is
+    // read where it is.
+    std::vector<const std::string*> contenus;
     contenus.reserve(inodes_.size());
     for (const Inode& i : inodes_) {
-        contenus.push_back(i.durable);
+        contenus.push_back(&i.durable);
     }
-    std::vector<Entrees> entrees;
+    std::vector<const Entrees*> entrees;
     entrees.reserve(dossiers_.size());
     for (const Dossier& d : dossiers_) {
-        entrees.push_back(d.durable);
+        entrees.push_back(&d.durable);
     }
+    std::vector<std::string> contenusChanges;
+    std::vector<Entrees> entreesChangees;
+    contenusChanges.reserve(c.size());
+    entreesChangees.reserve(c.size());
     for (std::size_t n = 0; n < c.size(); ++n) {
         Choix choix = c[n].choix[indices[n]];
         if (c[n].estInode) {
-            const std::vector<ChangementDonnees>& enAttente = inodes_[c[n].id].enAttente;
+            const Inode& i = inodes_[c[n].id];
+            std::string& contenu = contenusChanges.emplace_back(i.durable);
             for (std::size_t j = 0; j < choix.gardes; ++j) {
-                appliquer(contenus[c[n].id], enAttente[j], enAttente[j].octets.size());
+                appliquer(contenu, i.enAttente[j], i.enAttente[j].octets.size());
             }
             if (choix.coupure != 0) {
-                appliquer(contenus[c[n].id], enAttente[choix.gardes], choix.coupure);
+                appliquer(contenu, i.enAttente[choix.gardes], choix.coupure);
             }
+            contenus[c[n].id] = &contenu;
         } else {
-            const std::vector<OperationNom>& enAttente = dossiers_[c[n].id].enAttente;
+            const Dossier& d = dossiers_[c[n].id];
+            Entrees& e = entreesChangees.emplace_back(d.durable);
             for (std::size_t k = 0; k < choix.gardes; ++k) {
-                appliquer(entrees[c[n].id], enAttente[k]);
+                appliquer(e, d.enAttente[k]);
             }
+            entrees[c[n].id] = &e;
         }
     }
     Instantane etat;
@@ -877,8 +893,11 @@ Instantane Modele::construire(const std::vector<Composante>& c, const std::vecto
     return etat;
 }
 
-// What the choices `indices` kept and lost, in words.
-std::string Modele::decrire(const std::vector<Composante>& c, const std::vector<std::size_t>& indices) const
+// What the choices `indices` kept and lost, in words, each file and folder
+// named by its path in `fichiers` and `dossiers` (those of nomsActuels()).
+std::string Modele::decrire(const std::vector<Composante>& c, const std::vector<std::size_t>& indices,
+                            const std::map<std::size_t, std::string>& fichiers,
+                            const std::map<std::size_t, std::string>& dossiers) const
 {
     bool tout = true;
     bool rien = true;
@@ -892,8 +911,6 @@ std::string Modele::decrire(const std::vector<Composante>& c, const std::vector<
     if (rien) {
         return "everything unsynced lost";
     }
-    std::map<std::size_t, std::string> fichiers = nomsActuels(true);
-    std::map<std::size_t, std::string> dossiers = nomsActuels(false);
     std::string texte;
     for (std::size_t n = 0; n < c.size(); ++n) {
         Choix choix = c[n].choix[indices[n]];
@@ -943,6 +960,9 @@ std::string empreinte(const Instantane& etat)
     return texte;
 }
 
+// The crash states at `point`: everything as written, everything unsynced
+// lost, then the others, all of them when there are few, a sample beyond
+// `maximum`, each given once.
 std::vector<EtatDePanne> Modele::etats(std::size_t point, std::size_t maximum) const
 {
     maximum = std::max<std::size_t>(maximum, 2);
@@ -976,6 +996,7 @@ std::vector<EtatDePanne> Modele::etats(std::size_t point, std::size_t maximum) c
     }
     essayer(tout);
     essayer(std::vector<std::size_t>(c.size(), 0));
+    const std::size_t extremes = resultat.size();  // 1 when both are the same
 
     // How many ways there are, counted up to a bound past which they are
     // drawn instead.
@@ -1003,17 +1024,18 @@ std::vector<EtatDePanne> Modele::etats(std::size_t point, std::size_t maximum) c
         if (resultat.size() > maximum) {
             // The extremes, and a draw among the others, in their order.
             std::vector<std::size_t> autres;
-            for (std::size_t i = 2; i < resultat.size(); ++i) {
+            for (std::size_t i = extremes; i < resultat.size(); ++i) {
                 autres.push_back(i);
             }
-            for (std::size_t i = 0; i < maximum - 2; ++i) {
+            for (std::size_t i = 0; i < maximum - extremes; ++i) {
                 std::swap(autres[i], autres[i + tirer(tirage, autres.size() - i)]);
             }
-            autres.resize(maximum - 2);
+            autres.resize(maximum - extremes);
             std::sort(autres.begin(), autres.end());
+            auto finExtremes = static_cast<std::ptrdiff_t>(extremes);
             std::vector<EtatDePanne> garde(std::make_move_iterator(resultat.begin()),
-                                           std::make_move_iterator(resultat.begin() + 2));
-            std::vector<std::vector<std::size_t>> indicesGardes(choisis.begin(), choisis.begin() + 2);
+                                           std::make_move_iterator(resultat.begin() + finExtremes));
+            std::vector<std::vector<std::size_t>> indicesGardes(choisis.begin(), choisis.begin() + finExtremes);
             for (std::size_t i : autres) {
                 garde.push_back(std::move(resultat[i]));
                 indicesGardes.push_back(choisis[i]);
@@ -1032,8 +1054,10 @@ std::vector<EtatDePanne> Modele::etats(std::size_t point, std::size_t maximum) c
             }
         }
     }
+    std::map<std::size_t, std::string> fichiers = nomsActuels(true);
+    std::map<std::size_t, std::string> dossiers = nomsActuels(false);
     for (std::size_t i = 0; i < resultat.size(); ++i) {
-        resultat[i].description = decrire(c, choisis[i]);
+        resultat[i].description = decrire(c, choisis[i], fichiers, dossiers);
     }
     return resultat;
 }

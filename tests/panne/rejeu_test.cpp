@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -235,6 +239,11 @@ TEST_F(Rejeu, LesEtatsQueLeModelePermetAChaquePoint)
          {ouvre(3, 0, 0, "donnee/f"), coupe(3, 2), synchronise(3)},
          {{2, {donnee({{"f", "abcdef"}}), donnee({{"f", "ab"}})}}, {3, {donnee({{"f", "ab"}})}}}},
 
+        {"une troncature qui allonge: des zéros au bout, ou l'ancienne longueur",
+         dansDonnee({{"f", {"ab", 3}}}),
+         {ouvre(3, 0, 0, "donnee/f"), coupe(3, 4)},
+         {{2, {donnee({{"f", "ab"}}), donnee({{"f", std::string("ab\0\0", 4)}})}}}},
+
         {"une ouverture avec O_TRUNC puis une écriture: l'ancien contenu, vide, ou la suite coupée",
          dansDonnee({{"f", {"abcdef", 3}}}),
          {ouvre(3, 0, 1, "donnee/f"), ecrit(3, 0, "xy"), synchronise(3)},
@@ -257,6 +266,16 @@ TEST_F(Rejeu, LesEtatsQueLeModelePermetAChaquePoint)
          {lie("donnee/a", "donnee/b"), ouvre(1, 0, 0, "donnee/b"), ecrit(1, 0, "Z")},
          {{3, {donnee({{"a", "x"}}), donnee({{"a", "Z"}}), donnee({{"a", "x"}, {"b", "x"}}),
                donnee({{"a", "Z"}, {"b", "Z"}})}}}},
+
+        {"une copie faite sous un nom provisoire puis liée sous son nom, le provisoire retiré: chaque "
+         "étape peut être la dernière",
+         dansDonnee({{"articles.txt", {"a", 1}}}),
+         {ouvre(2, 1, 0, "donnee/articles.txt-9.nouveau"), ecrit(2, 0, "a"), synchronise(2),
+          lie("donnee/articles.txt-9.nouveau", "donnee/articles.txt.bak"),
+          supprime("donnee/articles.txt-9.nouveau")},
+         {{5, {donnee({{"articles.txt", "a"}}), donnee({{"articles.txt", "a"}, {"articles.txt-9.nouveau", "a"}}),
+               donnee({{"articles.txt", "a"}, {"articles.txt-9.nouveau", "a"}, {"articles.txt.bak", "a"}}),
+               donnee({{"articles.txt", "a"}, {"articles.txt.bak", "a"}})}}}},
 
         {"deux noms d'un inode au départ: une écriture par l'un se lit par l'autre",
          dansDonnee({{"a", {"x", 1}}, {"b", {"x", 1}}}),
@@ -309,6 +328,180 @@ TEST_F(Rejeu, LesEtatsQueLeModelePermetAChaquePoint)
             EXPECT_EQ(donnes, attendus);
         }
     }
+}
+
+// Random changes made for real in a folder, each recorded as the recorder
+// would: after each, the photograph of the folder; at the end, every file
+// and folder synced.
+class Reel {
+public:
+    explicit Reel(fs::path racine) : racine_(std::move(racine)) {}
+
+    // Makes one change drawn from `tirage`, when it applies, and records it.
+    void changer(std::mt19937_64& tirage)
+    {
+        std::vector<std::string> fichiers = lister(false);
+        std::string nom = NOMS[tirage() % std::size(NOMS)];
+        std::string chemin = DOSSIERS[tirage() % std::size(DOSSIERS)] + nom;
+        std::string existant = fichiers.empty() ? "" : fichiers[tirage() % fichiers.size()];
+        switch (tirage() % 8) {
+        case 0:
+            if (fs::is_directory(fs::path(abs(chemin)).parent_path())) {
+                fermer(ouvrir(chemin, O_WRONLY | O_CREAT, true));
+            }
+            break;
+        case 1:
+        case 2:
+            if (!existant.empty()) {
+                int fd = ouvrir(existant, O_WRONLY, false);
+                std::string octets(1 + tirage() % 5, static_cast<char>('a' + tirage() % 26));
+                off_t position = static_cast<off_t>(tirage() % (taille(fd) + 3));
+                EXPECT_EQ(pwrite(fd, octets.data(), octets.size(), position), static_cast<ssize_t>(octets.size()));
+                noter("write 1 " + std::to_string(ino(fd)) + " " + std::to_string(position) + " " + hex(octets));
+                fermer(fd);
+            }
+            break;
+        case 3:
+            if (!existant.empty()) {
+                int fd = ouvrir(existant, O_WRONLY | (tirage() % 2 ? O_TRUNC : 0), false);
+                long long longueur = static_cast<long long>(tirage() % 6);
+                EXPECT_EQ(ftruncate(fd, longueur), 0);
+                noter("truncate 1 " + std::to_string(ino(fd)) + " " + std::to_string(longueur));
+                fermer(fd);
+            }
+            break;
+        case 4:
+            if (!existant.empty() && existant != chemin && rename(abs(existant).c_str(), abs(chemin).c_str()) == 0) {
+                noter("rename 1 " + abs(existant) + " " + abs(chemin));
+            }
+            break;
+        case 5:
+            if (!existant.empty() && link(abs(existant).c_str(), abs(chemin).c_str()) == 0) {
+                noter("link 1 " + abs(existant) + " " + abs(chemin));
+            }
+            break;
+        case 6:
+            if (!existant.empty() && unlink(abs(existant).c_str()) == 0) {
+                noter("unlink 1 " + abs(existant));
+            }
+            break;
+        case 7:
+            if (mkdir(abs("jour").c_str(), 0700) == 0) {
+                noter("mkdir 1 " + abs("jour"));
+            }
+            break;
+        }
+    }
+
+    // Syncs every file, then every folder, and records it.
+    void toutSynchroniser()
+    {
+        for (const std::string& f : lister(false)) {
+            int fd = ouvrir(f, O_WRONLY, false);
+            EXPECT_EQ(fsync(fd), 0);
+            noter("fsync 1 " + std::to_string(ino(fd)));
+            fermer(fd);
+        }
+        for (const std::string& d : lister(true)) {
+            int fd = open(abs(d).c_str(), O_RDONLY | O_DIRECTORY);
+            EXPECT_EQ(fsync(fd), 0);
+            close(fd);
+            noter("fsyncdir 1 " + abs(d));
+        }
+    }
+
+    std::vector<std::string> lignes;
+    std::map<std::size_t, Instantane> photos;  // after the line numbered by the key
+
+private:
+    std::string abs(const std::string& relatif) const
+    {
+        return relatif.empty() ? racine_.string() : (racine_ / relatif).string();
+    }
+    static std::uint64_t ino(int fd)
+    {
+        struct stat info {};
+        fstat(fd, &info);
+        return static_cast<std::uint64_t>(info.st_ino);
+    }
+    static std::size_t taille(int fd)
+    {
+        struct stat info {};
+        fstat(fd, &info);
+        return static_cast<std::size_t>(info.st_size);
+    }
+    int ouvrir(const std::string& chemin, int drapeaux, bool peutCreer)
+    {
+        bool existait = access(abs(chemin).c_str(), F_OK) == 0;
+        int fd = open(abs(chemin).c_str(), drapeaux, 0600);
+        if (fd < 0) {
+            ADD_FAILURE() << "cannot open " << chemin;
+            return fd;
+        }
+        noter("open 1 " + std::to_string(fd) + " " + std::to_string(ino(fd)) + " " +
+              (peutCreer && !existait ? "1" : "0") + " " + ((drapeaux & O_TRUNC) != 0 ? "1" : "0") + " " +
+              abs(chemin));
+        return fd;
+    }
+    void fermer(int fd)
+    {
+        close(fd);
+        noter("close 1 " + std::to_string(fd));
+    }
+    void noter(const std::string& ligne)
+    {
+        lignes.push_back(ligne);
+        photos[lignes.size()] = panne::photographier(racine_);
+    }
+    // The files (or the folders, racine's "" included) of racine, by path.
+    std::vector<std::string> lister(bool dossiers) const
+    {
+        Instantane photo = panne::photographier(racine_);
+        std::vector<std::string> chemins;
+        if (dossiers) {
+            chemins.push_back("");
+            chemins.insert(chemins.end(), photo.dossiers.begin(), photo.dossiers.end());
+        } else {
+            for (const auto& [chemin, octets] : photo.fichiers) {
+                chemins.push_back(chemin);
+            }
+        }
+        return chemins;
+    }
+
+    static constexpr const char* NOMS[] = {"a", "b", "c"};
+    static inline const std::string DOSSIERS[] = {"", "donnee/", "jour/"};
+    fs::path racine_;
+};
+
+TEST_F(Rejeu, ToutCeQuiEstEcritEstCeQueLeVraiSystemeDeFichiersTient)
+{
+    fs::path racine = dossier_ / "racine";
+    fs::create_directories(racine / "donnee");
+    ecrireFichier(racine / "donnee" / "a", "depart");
+    fs::create_hard_link(racine / "donnee" / "a", racine / "b");
+    Instantane depart = panne::photographier(racine);
+    Reel reel(racine);
+    std::mt19937_64 tirage(3);
+    for (int i = 0; i < 150; ++i) {
+        reel.changer(tirage);
+    }
+    reel.toutSynchroniser();
+    std::vector<EtatDePanne> etats = panne::etatsDePanne(depart, racine, enregistrement(reel.lignes), 2, 1);
+
+    std::map<std::size_t, const EtatDePanne*> premiers;
+    std::map<std::size_t, std::size_t> parPoint;
+    for (const EtatDePanne& e : etats) {
+        premiers.emplace(e.point, &e);
+        ++parPoint[e.point];
+    }
+    ASSERT_EQ(premiers.size(), reel.lignes.size() + 1);
+    for (const auto& [point, photo] : reel.photos) {
+        SCOPED_TRACE("after line " + std::to_string(point) + ": " + reel.lignes[point - 1]);
+        EXPECT_EQ(vue(premiers[point]->contenu), vue(photo));
+        EXPECT_EQ(premiers[point]->contenu.inodes, photo.inodes);
+    }
+    EXPECT_EQ(parPoint[reel.lignes.size()], 1u) << "something still unsynced once everything was synced";
 }
 
 TEST_F(Rejeu, ChaquePointEstDonneDansLOrdreEtLesExtremesViennentDAbord)
