@@ -322,9 +322,6 @@ struct Scenario {
     std::string fichierCopie = ""; // the data file the run keeps as a .bak first
     // The file the journal's name leads to (not the same when it is a link).
     std::string journal = JOURNAL;
-    // A fault of the programs this scenario finds, to be mended before it
-    // can pass: the test is skipped with it as the reason.
-    const char* panneConnue = nullptr;
 };
 
 // A scenario as GoogleTest names it in its messages.
@@ -359,10 +356,10 @@ const std::vector<Scenario>& scenarios()
         {"DeuxSessionsDontLesSauvegardesSeSuivent", boutiqueExemple, deuxSessions},
         {"PremiereCommandeQuiFaitLeJournalAuBoutDUnLien", boutiqueAuJournalPasEncoreFait,
          lesPas({{Programme::Boutique, {}, ACHAT, "Commande n° 1 enregistrée : donnez ce numéro au retrait.\n"}}),
-         0, "", "journaux/commandes.txt",
-         "the journal a link leads to, made by the first order, is synced but not its folder "
-         "(journaux/): a power cut after \"Commande n° 1 enregistrée\" can leave no journal, the "
-         "order lost (donnees/journal.cpp: no fsync of the folder after the open that creates it)"},
+         // The replay found this one: the file the link leads to, made by
+         // the first order, had its data synced but not its folder, so a
+         // power cut could leave no journal after "Commande n° 1 enregistrée".
+         0, "", "journaux/commandes.txt"},
     };
     return tous;
 }
@@ -992,9 +989,6 @@ class Panne : public testing::TestWithParam<Scenario> {};
 // Every crash state of the scenario is sound.
 TEST_P(Panne, ChaqueEtatDePanneEstSain)
 {
-    if (GetParam().panneConnue != nullptr) {
-        GTEST_SKIP() << "a fault of the programs, to be mended first: " << GetParam().panneConnue;
-    }
     const Bilan b = rejouer(GetParam(), Enregistrement::AvecSync, MAXIMUM_PAR_POINT);
     dire(GetParam().nom, b);
     EXPECT_GT(b.etats, 0u);
