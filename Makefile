@@ -125,6 +125,15 @@ montants: build
 	cmake --build $(BUILD) -j $(JOBS) --target montants_complets
 	$(BUILD)/mesures/montants_complets --fils $(JOBS)
 
+# make panne: the power-cut replay of make test with every crash state the
+# model allows at each point, the sample's bound lifted (PANNE_TOUS=1), on
+# the plain test build.
+.PHONY: panne
+panne:
+	cmake -S . -B "$(BUILD_TEST)" $(OPTIONS_TEST) $(CMAKE_OPTIONS)
+	cmake --build "$(BUILD_TEST)" -j $(JOBS) --target tests_panne boutique boutique-commandes enregistreur
+	PANNE_TOUS=1 $(CTEST) --test-dir "$(BUILD_TEST)" -R '^panne\.'
+
 # make fuzz: the three fuzz targets (the console, the data files, the order
 # journal's reader) under clang's libFuzzer (with ASan + UBSan),
 # FUZZ_SECONDS seconds each, then the stress run of the whole program for as

@@ -59,6 +59,14 @@ constexpr std::size_t MAXIMUM_PAR_POINT = 100;
 constexpr std::size_t MAXIMUM_SANS_SYNC = 12;
 constexpr std::uint64_t GRAINE = 20261225;
 
+// `maximum`, or with PANNE_TOUS=1 in the environment (make panne) a bound no
+// scenario reaches: every state the model allows.
+std::size_t auPlus(std::size_t maximum)
+{
+    const char* tous = std::getenv("PANNE_TOUS");
+    return tous != nullptr && std::string(tous) == "1" ? 1000000 : maximum;
+}
+
 const std::string JOURNAL = "donnee/commandes.txt";
 const std::string ARTICLES = "donnee/articles.txt";
 const std::string CLIENTS = "donnee/client.txt";
@@ -989,7 +997,7 @@ class Panne : public testing::TestWithParam<Scenario> {};
 // Every crash state of the scenario is sound.
 TEST_P(Panne, ChaqueEtatDePanneEstSain)
 {
-    const Bilan b = rejouer(GetParam(), Enregistrement::AvecSync, MAXIMUM_PAR_POINT);
+    const Bilan b = rejouer(GetParam(), Enregistrement::AvecSync, auPlus(MAXIMUM_PAR_POINT));
     dire(GetParam().nom, b);
     EXPECT_GT(b.etats, 0u);
     EXPECT_EQ(b.etatsFautifs, 0u) << "the first faulty states:\n" << lister(b.defauts);
@@ -1003,7 +1011,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, Panne, testing::ValuesIn(scenarios()),
 TEST(PanneSansSync, LaCaisseSansSesSyncsLaisseDesEtatsFautifs)
 {
     const Scenario& caisse = scenarios().front();
-    const Bilan b = rejouer(caisse, Enregistrement::SansSync, MAXIMUM_SANS_SYNC);
+    const Bilan b = rejouer(caisse, Enregistrement::SansSync, auPlus(MAXIMUM_SANS_SYNC));
     dire("CaisseDuClientSansSync", b);
     EXPECT_GT(b.etatsFautifs, 0u) << "no fault found in " << b.etats << " crash states without syncs";
     // Once the order is announced, a power cut that loses everything not
