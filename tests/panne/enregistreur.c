@@ -864,22 +864,43 @@ static char* si_enregistre(int dossier_fd, const char* chemin)
     return enregistre() ? chemin_absolu(dossier_fd, chemin) : NULL;
 }
 
+/* After a call on two paths that returned `resultat`: records it as `sorte`
+ * when it succeeded, frees the paths, and gives the call's result and errno
+ * back. */
+static int apres_deux_chemins(const char* sorte, char* de, char* vers, int resultat)
+{
+    const int erreur = errno;
+    if (resultat == 0) {
+        noter_deux_chemins(sorte, de, vers);
+    } else {
+        free(de);
+        free(vers);
+    }
+    errno = erreur;
+    return resultat;
+}
+
+/* The same for a call on one path. */
+static int apres_chemin(const char* sorte, char* chemin, int resultat)
+{
+    const int erreur = errno;
+    if (resultat == 0) {
+        noter_chemin(sorte, chemin);
+    } else {
+        free(chemin);
+    }
+    errno = erreur;
+    return resultat;
+}
+
 /* rename: recorded with both paths, resolved before the call. */
 int rename(const char* de, const char* vers)
 {
     resoudre();
     char* chemin_de = si_enregistre(AT_FDCWD, de);
     char* chemin_vers = si_enregistre(AT_FDCWD, vers);
-    const int resultat = reel_rename(de, vers);
-    const int erreur = errno;
-    if (resultat != 0) {
-        free(chemin_de);
-        free(chemin_vers);
-    } else {
-        noter_deux_chemins("rename", chemin_de, chemin_vers);
-    }
-    errno = erreur;
-    return resultat;
+    return apres_deux_chemins("rename", chemin_de, chemin_vers,
+                              reel_rename(de, vers));
 }
 
 /* renameat: as rename, each path relative to its folder. */
@@ -888,16 +909,8 @@ int renameat(int dossier_de, const char* de, int dossier_vers, const char* vers)
     resoudre();
     char* chemin_de = si_enregistre(dossier_de, de);
     char* chemin_vers = si_enregistre(dossier_vers, vers);
-    const int resultat = reel_renameat(dossier_de, de, dossier_vers, vers);
-    const int erreur = errno;
-    if (resultat != 0) {
-        free(chemin_de);
-        free(chemin_vers);
-    } else {
-        noter_deux_chemins("rename", chemin_de, chemin_vers);
-    }
-    errno = erreur;
-    return resultat;
+    return apres_deux_chemins("rename", chemin_de, chemin_vers,
+                              reel_renameat(dossier_de, de, dossier_vers, vers));
 }
 
 /* renameat2: as renameat; an exchange (RENAME_EXCHANGE), which the model
@@ -908,17 +921,8 @@ int renameat2(int dossier_de, const char* de, int dossier_vers, const char* vers
     resoudre();
     char* chemin_de = si_enregistre(dossier_de, de);
     char* chemin_vers = si_enregistre(dossier_vers, vers);
-    const int resultat = reel_renameat2(dossier_de, de, dossier_vers, vers, options);
-    const int erreur = errno;
-    if (resultat != 0) {
-        free(chemin_de);
-        free(chemin_vers);
-    } else {
-        noter_deux_chemins((options & RENAME_EXCHANGE) != 0 ? "exchange" : "rename", chemin_de,
-                           chemin_vers);
-    }
-    errno = erreur;
-    return resultat;
+    return apres_deux_chemins((options & RENAME_EXCHANGE) != 0 ? "exchange" : "rename", chemin_de, chemin_vers,
+                              reel_renameat2(dossier_de, de, dossier_vers, vers, options));
 }
 
 /* link: recorded with both paths. */
@@ -927,16 +931,8 @@ int link(const char* de, const char* vers)
     resoudre();
     char* chemin_de = si_enregistre(AT_FDCWD, de);
     char* chemin_vers = si_enregistre(AT_FDCWD, vers);
-    const int resultat = reel_link(de, vers);
-    const int erreur = errno;
-    if (resultat != 0) {
-        free(chemin_de);
-        free(chemin_vers);
-    } else {
-        noter_deux_chemins("link", chemin_de, chemin_vers);
-    }
-    errno = erreur;
-    return resultat;
+    return apres_deux_chemins("link", chemin_de, chemin_vers,
+                              reel_link(de, vers));
 }
 
 /* linkat: as link; with AT_EMPTY_PATH and an empty `de`, the source is the
@@ -951,16 +947,8 @@ int linkat(int dossier_de, const char* de, int dossier_vers, const char* vers, i
                         : chemin_absolu(dossier_de, de);
     }
     char* chemin_vers = si_enregistre(dossier_vers, vers);
-    const int resultat = reel_linkat(dossier_de, de, dossier_vers, vers, options);
-    const int erreur = errno;
-    if (resultat != 0) {
-        free(chemin_de);
-        free(chemin_vers);
-    } else {
-        noter_deux_chemins("link", chemin_de, chemin_vers);
-    }
-    errno = erreur;
-    return resultat;
+    return apres_deux_chemins("link", chemin_de, chemin_vers,
+                              reel_linkat(dossier_de, de, dossier_vers, vers, options));
 }
 
 /* unlink: recorded with the path, resolved before the call. */
@@ -968,15 +956,7 @@ int unlink(const char* chemin)
 {
     resoudre();
     char* absolu = si_enregistre(AT_FDCWD, chemin);
-    const int resultat = reel_unlink(chemin);
-    const int erreur = errno;
-    if (resultat != 0) {
-        free(absolu);
-    } else {
-        noter_chemin("unlink", absolu);
-    }
-    errno = erreur;
-    return resultat;
+    return apres_chemin("unlink", absolu, reel_unlink(chemin));
 }
 
 /* unlinkat: as unlink, relative to `dossier_fd`; a folder removed
@@ -985,15 +965,7 @@ int unlinkat(int dossier_fd, const char* chemin, int options)
 {
     resoudre();
     char* absolu = si_enregistre(dossier_fd, chemin);
-    const int resultat = reel_unlinkat(dossier_fd, chemin, options);
-    const int erreur = errno;
-    if (resultat != 0) {
-        free(absolu);
-    } else {
-        noter_chemin("unlink", absolu);
-    }
-    errno = erreur;
-    return resultat;
+    return apres_chemin("unlink", absolu, reel_unlinkat(dossier_fd, chemin, options));
 }
 
 /* mkdir: recorded with the new folder's path. */
@@ -1001,15 +973,7 @@ int mkdir(const char* chemin, mode_t mode)
 {
     resoudre();
     char* absolu = si_enregistre(AT_FDCWD, chemin);
-    const int resultat = reel_mkdir(chemin, mode);
-    const int erreur = errno;
-    if (resultat != 0) {
-        free(absolu);
-    } else {
-        noter_chemin("mkdir", absolu);
-    }
-    errno = erreur;
-    return resultat;
+    return apres_chemin("mkdir", absolu, reel_mkdir(chemin, mode));
 }
 
 /* mkdirat: as mkdir, relative to `dossier_fd`. */
@@ -1017,15 +981,7 @@ int mkdirat(int dossier_fd, const char* chemin, mode_t mode)
 {
     resoudre();
     char* absolu = si_enregistre(dossier_fd, chemin);
-    const int resultat = reel_mkdirat(dossier_fd, chemin, mode);
-    const int erreur = errno;
-    if (resultat != 0) {
-        free(absolu);
-    } else {
-        noter_chemin("mkdir", absolu);
-    }
-    errno = erreur;
-    return resultat;
+    return apres_chemin("mkdir", absolu, reel_mkdirat(dossier_fd, chemin, mode));
 }
 
 /* ---- Close ---- */
