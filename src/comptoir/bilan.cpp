@@ -10,9 +10,6 @@
 
 namespace {
 
-// Every line of the figures is this wide, its value on the right.
-constexpr std::size_t LARGEUR_BILAN = 32;
-
 struct ChiffresDuJour {
     std::uint64_t commandes;
     std::uint64_t aRemettre;
@@ -23,15 +20,12 @@ struct ChiffresDuJour {
     Somme totalAnnule;
 };
 
-// "<libellé><spaces><valeur>\n", LARGEUR_BILAN columns.
+// "<libellé><spaces><valeur>\n", LARGEUR_CHIFFRES columns.
 void imprimerChiffre(Impression& impression, const char* libelle, const char* valeur, std::size_t n)
 {
     Texte t;
     vider(t);
-    ajouter(t, libelle);
-    const std::size_t pris = colonnesDe(libelle, std::strlen(libelle));
-    ajouterADroite(t, valeur, n, pris < LARGEUR_BILAN ? LARGEUR_BILAN - pris : 0);
-    ajouter(t, "\n");
+    ajouterChiffre(t, libelle, valeur, n);
     imprimer(impression, t);
 }
 

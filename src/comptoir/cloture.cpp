@@ -7,11 +7,10 @@
 #include "comptoir/somme.h"
 #include "comptoir/tenue.h"
 #include "donnees/journal.h"
+#include "donnees/ouverture.h"
 
-#include <cerrno>
 #include <cstring>
 #include <initializer_list>
-#include <unistd.h>
 
 namespace {
 
@@ -159,15 +158,8 @@ bool finitDansUneLigne(int fd, off_t taille, int* erreur)
         return false;
     }
     char dernier;
-    ssize_t lu;
-    do {
-        lu = pread(fd, &dernier, 1, taille - 1);
-    } while (lu < 0 && errno == EINTR);
-    if (lu != 1) {
-        *erreur = lu < 0 ? errno : EIO;
-        return false;
-    }
-    return dernier != '\n';
+    *erreur = lireAPosition(fd, &dernier, 1, taille - 1);
+    return *erreur == 0 && dernier != '\n';
 }
 
 // Counts the closing of `periode` over the first `taille` bytes of the
@@ -291,29 +283,18 @@ void cloturerSousVerrou(Consultation& lecture, ComptesDeCloture& comptes, Period
     fermerJournal(avant);
 }
 
-// Every line of the report is this wide, its value on the right.
-constexpr std::size_t LARGEUR_CLOTURE = 32;
-
-// "<libellé><spaces><valeur>\n", LARGEUR_CLOTURE columns.
-void ligneDeChiffre(Texte& t, const char* libelle, const char* valeur, std::size_t n)
-{
-    ajouter(t, libelle);
-    const std::size_t pris = colonnesDe(libelle, std::strlen(libelle));
-    ajouterADroite(t, valeur, n, pris < LARGEUR_CLOTURE ? LARGEUR_CLOTURE - pris : 0);
-    ajouter(t, "\n");
-}
-
+// The report's lines of figures, LARGEUR_CHIFFRES columns wide as a day's.
 void ligneDeNombre(Texte& t, const char* libelle, std::int64_t nombre)
 {
     Texte valeur;
     vider(valeur);
     ajouterEntier(valeur, nombre);
-    ligneDeChiffre(t, libelle, valeur.octets, valeur.n);
+    ajouterChiffre(t, libelle, valeur.octets, valeur.n);
 }
 
 void ligneDeMontant(Texte& t, const char* libelle, const char* montant)
 {
-    ligneDeChiffre(t, libelle, montant, std::strlen(montant));
+    ajouterChiffre(t, libelle, montant, std::strlen(montant));
 }
 
 const char* titreDe(Periode periode)
@@ -359,7 +340,7 @@ void imprimerRapport(Impression& impression, const Issue& issue)
         ajouter(lignes, " à ");
         ajouterNombre(lignes, c.aLigne);
     }
-    ligneDeChiffre(t, "Lignes :", lignes.octets, lignes.n);
+    ajouterChiffre(t, "Lignes :", lignes.octets, lignes.n);
     ligneDeNombre(t, "Commandes :", static_cast<std::int64_t>(c.commandes));
     ligneDeMontant(t, "Total :", c.montants[CLOTURE_TOTAL]);
     ligneDeMontant(t, "Cagnotte déduite :", c.montants[CLOTURE_DEDUCTION]);

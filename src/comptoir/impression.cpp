@@ -61,6 +61,14 @@ void ajouterADroite(Texte& texte, const char* octets, std::size_t n, std::size_t
     ajouter(texte, octets, n);
 }
 
+void ajouterChiffre(Texte& texte, const char* libelle, const char* valeur, std::size_t n)
+{
+    ajouter(texte, libelle);
+    const std::size_t pris = colonnesDe(libelle, std::strlen(libelle));
+    ajouterADroite(texte, valeur, n, pris < LARGEUR_CHIFFRES ? LARGEUR_CHIFFRES - pris : 0);
+    ajouter(texte, "\n");
+}
+
 void ajouterColonne(Texte& texte, const char* octets, std::size_t n, std::size_t colonnes)
 {
     ajouter(texte, "  ", 2);

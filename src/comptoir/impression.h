@@ -41,6 +41,14 @@ void ajouterEntier(Texte& texte, std::int64_t entier);
 // when they are as wide or wider.
 void ajouterADroite(Texte& texte, const char* octets, std::size_t n, std::size_t colonnes);
 
+// The width of a line of figures (a day's, a closing's): a label on the
+// left, its value on the right.
+constexpr std::size_t LARGEUR_CHIFFRES = 32;
+
+// Appends "<libelle><spaces><n bytes of valeur>\n", LARGEUR_CHIFFRES
+// columns wide (more when they do not fit).
+void ajouterChiffre(Texte& texte, const char* libelle, const char* valeur, std::size_t n);
+
 // The counter's columns, in characters, two spaces before each, within 58
 // columns: a reference and a quantity, then an amount (unit and line price).
 constexpr std::size_t COLONNE_REFERENCE = 11;

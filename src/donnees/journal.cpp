@@ -73,12 +73,9 @@ bool lireLaFin(int fd, off_t taille, std::int64_t& dernier, int* erreur)
     for (off_t fin = taille; fin > 0 && dernier == 0;) {
         const off_t debut = fin > BLOC ? fin - BLOC : 0;
         const std::size_t n = static_cast<std::size_t>(fin - debut);
-        ssize_t lu;
-        do {
-            lu = pread(fd, bloc, n, debut);
-        } while (lu < 0 && errno == EINTR);
-        if (lu != static_cast<ssize_t>(n)) {
-            *erreur = lu < 0 ? errno : EIO;
+        const int lecture = lireAPosition(fd, bloc, n, debut);
+        if (lecture != 0) {
+            *erreur = lecture;
             return false;
         }
         // The line starts of the block, from the last one back: each
@@ -94,20 +91,6 @@ bool lireLaFin(int fd, off_t taille, std::int64_t& dernier, int* erreur)
         fin = debut;
     }
     return true;
-}
-
-// Reads n bytes of the file `fd` at `position` into `octets`. Returns 0 or
-// the error (EIO for a file shorter than that).
-int lireA(int fd, char* octets, std::size_t n, off_t position)
-{
-    ssize_t lu;
-    do {
-        lu = pread(fd, octets, n, position);
-    } while (lu < 0 && errno == EINTR);
-    if (lu != static_cast<ssize_t>(n)) {
-        return lu < 0 ? errno : EIO;
-    }
-    return 0;
 }
 
 // The last chained line of the file `fd` of `taille` bytes, read back from
@@ -129,7 +112,7 @@ int trouverLaDerniereEmpreinte(int fd, off_t taille, char* empreinte, off_t& apr
         }
         const char* octets = bloc + (q - FIN_DE_LIGNE - bas);
         if (q - FIN_DE_LIGNE < bas) {
-            erreur = lireA(fd, fin, FIN_DE_LIGNE, q - FIN_DE_LIGNE);
+            erreur = lireAPosition(fd, fin, FIN_DE_LIGNE, q - FIN_DE_LIGNE);
             octets = fin;
         }
         if (erreur != 0 || !estChainee(octets, FIN_DE_LIGNE)) {
@@ -141,7 +124,7 @@ int trouverLaDerniereEmpreinte(int fd, off_t taille, char* empreinte, off_t& apr
     int erreur = 0;
     for (off_t haut = taille; haut > 0; haut = haut > BLOC ? haut - BLOC : 0) {
         const off_t bas = haut > BLOC ? haut - BLOC : 0;
-        erreur = lireA(fd, bloc, static_cast<std::size_t>(haut - bas), bas);
+        erreur = lireAPosition(fd, bloc, static_cast<std::size_t>(haut - bas), bas);
         if (erreur != 0) {
             return erreur;
         }
@@ -228,7 +211,7 @@ int commencerEnregistrement(const Journal& journal, TexteDuJournal& t)
     for (off_t p = apres; p < journal.taille;) {
         const std::size_t n = static_cast<std::size_t>(
             journal.taille - p < static_cast<off_t>(sizeof bloc) ? journal.taille - p : sizeof bloc);
-        erreur = lireA(journal.fd, bloc, n, p);
+        erreur = lireAPosition(journal.fd, bloc, n, p);
         if (erreur != 0) {
             return erreur;
         }
@@ -239,7 +222,7 @@ int commencerEnregistrement(const Journal& journal, TexteDuJournal& t)
         return 0;
     }
     char dernier;
-    erreur = lireA(journal.fd, &dernier, 1, journal.taille - 1);
+    erreur = lireAPosition(journal.fd, &dernier, 1, journal.taille - 1);
     if (erreur != 0) {
         return erreur;
     }
@@ -250,6 +233,23 @@ int commencerEnregistrement(const Journal& journal, TexteDuJournal& t)
         t.hache = apres == journal.taille ? t.n : 0;
     }
     return 0;
+}
+
+// Appends `nombre` in decimal.
+void ajouterNombre(TexteDuJournal& t, std::uint64_t nombre)
+{
+    char chiffres[21]; // the 20 digits of the greatest 64-bit number, and a terminator
+    chiffres[ecrireChiffres(chiffres, nombre)] = '\0';
+    ajouter(t, "%s", chiffres);
+}
+
+// Appends a count that may be negative, "%d"-like: a '-' first.
+void ajouterNombreSigne(TexteDuJournal& t, std::int64_t nombre)
+{
+    if (nombre < 0) {
+        ajouter(t, "-");
+    }
+    ajouterNombre(t, nombre < 0 ? 0 - static_cast<std::uint64_t>(nombre) : static_cast<std::uint64_t>(nombre));
 }
 
 // Appends an amount of `centimes` cents, as "%.2f" writes it ("-12.05").
@@ -610,14 +610,14 @@ int inscrireEvenement(Journal& journal, Inscription inscription, std::uint64_t n
     if (!heureDuJournal(heure)) {
         return ERREUR_HEURE_INCONNUE;
     }
-    char chiffres[21]; // the 20 digits of the greatest 64-bit number, and a terminator
-    chiffres[ecrireChiffres(chiffres, numero)] = '\0';
     TexteDuJournal t;
     int erreur = commencerEnregistrement(journal, t);
     if (erreur != 0) {
         return erreur;
     }
-    ajouter(t, "%s\t%s\t%s", motDe(inscription), chiffres, heure);
+    ajouter(t, "%s\t", motDe(inscription));
+    ajouterNombre(t, numero);
+    ajouter(t, "\t%s", heure);
     if (inscription == Inscription::Annulation) {
         ajouter(t, "\t");
         ajouterCentimes(t, correction);
@@ -627,20 +627,6 @@ int inscrireEvenement(Journal& journal, Inscription inscription, std::uint64_t n
     terminerLaLigne(t);
     return ajouterAuJournal(journal, t);
 }
-
-namespace {
-
-// Appends a count, "%d"-like (a '-' for a negative one).
-void ajouterNombre(TexteDuJournal& t, std::int64_t nombre)
-{
-    char chiffres[21];
-    const std::uint64_t valeur = nombre < 0 ? 0 - static_cast<std::uint64_t>(nombre)
-                                            : static_cast<std::uint64_t>(nombre);
-    chiffres[ecrireChiffres(chiffres, valeur)] = '\0';
-    ajouter(t, "%s%s", nombre < 0 ? "-" : "", chiffres);
-}
-
-} // namespace
 
 int inscrireCloture(Journal& journal, const Cloture& c, char heure[LONGUEUR_HEURE + 1],
                     char empreinte[LONGUEUR_EMPREINTE + 1])
@@ -654,18 +640,18 @@ int inscrireCloture(Journal& journal, const Cloture& c, char heure[LONGUEUR_HEUR
         return erreur;
     }
     ajouter(t, "cloture\t%s\t", motDeLaPeriode(c.periode));
-    ajouterNombre(t, static_cast<std::int64_t>(c.numero));
+    ajouterNombre(t, c.numero);
     ajouter(t, "\t%s\t", heure);
-    ajouterNombre(t, static_cast<std::int64_t>(c.deLigne));
+    ajouterNombre(t, c.deLigne);
     ajouter(t, "\t");
-    ajouterNombre(t, static_cast<std::int64_t>(c.aLigne));
+    ajouterNombre(t, c.aLigne);
     ajouter(t, "\t");
-    ajouterNombre(t, static_cast<std::int64_t>(c.commandes));
+    ajouterNombre(t, c.commandes);
     ajouter(t, "\t%s\t%s\t%s\t", c.montants[CLOTURE_TOTAL], c.montants[CLOTURE_DEDUCTION],
             c.montants[CLOTURE_A_ENCAISSER]);
-    ajouterNombre(t, static_cast<std::int64_t>(c.annulees));
+    ajouterNombre(t, c.annulees);
     ajouter(t, "\t%s\t", c.montants[CLOTURE_MONTANT_ANNULE]);
-    ajouterNombre(t, c.remises);
+    ajouterNombreSigne(t, c.remises);
     for (int m = CLOTURE_ESPECES; m < NOMBRE_DE_MONTANTS_DE_CLOTURE; ++m) {
         ajouter(t, "\t%s", c.montants[m]);
     }

@@ -1,6 +1,7 @@
 #include "donnees/lecture_journal.h"
 
 #include "donnees/empreinte.h"
+#include "donnees/ouverture.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -556,12 +557,8 @@ bool derniereCloture(int fd, off_t taille, Periode periode, std::uint64_t& numer
     off_t finDeLigne = -1; // the line end after the line being looked at, once met
     for (off_t haut = taille; haut > 0;) {
         const off_t bas = haut > BLOC ? haut - BLOC : 0;
-        ssize_t lu;
-        do {
-            lu = pread(fd, bloc, static_cast<std::size_t>(haut - bas), bas);
-        } while (lu < 0 && errno == EINTR);
-        if (lu != haut - bas) {
-            *erreur = lu < 0 ? errno : EIO;
+        *erreur = lireAPosition(fd, bloc, static_cast<std::size_t>(haut - bas), bas);
+        if (*erreur != 0) {
             return false;
         }
         for (off_t p = haut - 1; p >= bas - 1; --p) {
@@ -575,11 +572,8 @@ bool derniereCloture(int fd, off_t taille, Periode periode, std::uint64_t& numer
                 const char* texte = bloc + (p + 1 - bas);
                 if (finDeLigne > haut) {
                     // The line goes on above the block: read whole.
-                    do {
-                        lu = pread(fd, ligne, n, p + 1);
-                    } while (lu < 0 && errno == EINTR);
-                    if (lu != static_cast<ssize_t>(n)) {
-                        *erreur = lu < 0 ? errno : EIO;
+                    *erreur = lireAPosition(fd, ligne, n, p + 1);
+                    if (*erreur != 0) {
                         return false;
                     }
                     texte = ligne;

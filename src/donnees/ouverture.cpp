@@ -38,3 +38,15 @@ int ouvrirEnLecture(const char* chemin, struct stat* etat, int* erreur)
     }
     return fd;
 }
+
+int lireAPosition(int fd, char* octets, std::size_t n, off_t position)
+{
+    ssize_t lu;
+    do {
+        lu = pread(fd, octets, n, position);
+    } while (lu < 0 && errno == EINTR);
+    if (lu != static_cast<ssize_t>(n)) {
+        return lu < 0 ? errno : EIO;
+    }
+    return 0;
+}

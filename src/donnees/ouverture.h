@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 // The error a file that is neither a regular file nor a directory is refused
 // with: "Operation not supported" (reading such a file as data is not
@@ -25,3 +27,8 @@ int ouvrirEnLecture(const char* chemin, struct stat* etat, int* erreur);
 // EISDIR for a directory, ERREUR_FICHIER_SPECIAL for anything else (`fd`
 // is left open: the caller closes it).
 int garderSiOrdinaire(int fd, struct stat* etat);
+
+// Reads exactly n bytes of the file open on `fd` at `position` into
+// `octets`, again when a signal interrupts it. Returns 0, or the error of
+// the read (EIO for a file shorter than that).
+int lireAPosition(int fd, char* octets, std::size_t n, off_t position);
